@@ -1,0 +1,98 @@
+# Windows build: the program and, when cross-built on Linux, its Win32 tests
+# and the end-to-end suite, run under Wine.
+enable_language(RC)
+
+add_compile_definitions(UNICODE _UNICODE)
+if(MINGW)
+  # Self-contained executables: no MinGW runtime or threading DLL beside them.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+if(CMAKE_CROSSCOMPILING)
+  # Every Windows executable of the build, tests included, runs through Wine in
+  # the build tree's own prefix.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/wine-run.sh;${PROJECT_BINARY_DIR}")
+endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_library(lintrove_win STATIC
+  platform/bitmaps.cpp
+  platform/shared_handles.cpp
+  raster/draw_line.cpp
+  canvas/canvas.cpp
+  palette/palette.cpp
+  version/version_report.cpp
+  app/main_dialog.cpp
+  app/startup.cpp
+)
+target_compile_options(lintrove_win PRIVATE ${LINTROVE_WARNINGS})
+target_link_libraries(lintrove_win PUBLIC lintrove_core gdiplus comctl32 ole32 version)
+
+# The dialog template and the manifest, linked into the program and into the
+# in-process tests that run the real dialog.
+add_library(lintrove_resources OBJECT res/lintrove.rc)
+target_include_directories(lintrove_resources PRIVATE ${PROJECT_SOURCE_DIR}/res)
+set_source_files_properties(res/lintrove.rc PROPERTIES
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/lintrove.manifest;${PROJECT_SOURCE_DIR}/res/resource.h")
+
+add_executable(GdipLintrove WIN32 app/main.cpp $<TARGET_OBJECTS:lintrove_resources>)
+target_compile_options(GdipLintrove PRIVATE ${LINTROVE_WARNINGS})
+target_link_libraries(GdipLintrove PRIVATE lintrove_win)
+if(MINGW)
+  target_link_options(GdipLintrove PRIVATE -municode)
+endif()
+
+# The class cursors, drawn from readable sources by the project's generator,
+# land in Cursors\ beside the program, where it is started from.
+set(cursor_names Pencil ColorPicker)
+set(cursor_files)
+foreach(name IN LISTS cursor_names)
+  list(APPEND cursor_files "${PROJECT_BINARY_DIR}/Cursors/${name}.cur")
+endforeach()
+add_custom_command(
+  OUTPUT ${cursor_files}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/make_cursors.py
+          ${PROJECT_SOURCE_DIR}/tools/cursors ${PROJECT_BINARY_DIR}/Cursors
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_cursors.py
+          ${PROJECT_SOURCE_DIR}/tools/cursors/Pencil.txt
+          ${PROJECT_SOURCE_DIR}/tools/cursors/ColorPicker.txt
+  COMMENT "Drawing the class cursors"
+  VERBATIM)
+add_custom_target(cursors ALL DEPENDS ${cursor_files})
+
+install(TARGETS GdipLintrove RUNTIME DESTINATION .)
+install(FILES ${cursor_files} DESTINATION Cursors)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+# GoogleTest from Debian's sources, built with this toolchain.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The Wine session every Windows test runs in: one prefix per build tree, made
+# once, and an Xvfb of the run's own.
+add_test(NAME wine_session_start
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh start ${PROJECT_BINARY_DIR})
+add_test(NAME wine_session_stop
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh stop ${PROJECT_BINARY_DIR})
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+add_subdirectory(tests/support)
+add_subdirectory(tests/win32)
+add_subdirectory(tests/robust)
+add_subdirectory(tests/e2e)
+add_subdirectory(bench)
+
+# The in-process test executables named by the directories above run with
+# unmanaged windows, set once per session before any of them starts.
+get_property(unmanaged_executables GLOBAL PROPERTY lintrove_unmanaged_executables)
+add_test(NAME wine_unmanaged_windows
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/win32/unmanaged_windows.sh
+          ${PROJECT_SOURCE_DIR}/tools/wine-run.sh ${PROJECT_BINARY_DIR} ${unmanaged_executables})
+set_tests_properties(wine_unmanaged_windows PROPERTIES
+  FIXTURES_REQUIRED wine FIXTURES_SETUP unmanaged_windows)
