@@ -1,0 +1,42 @@
+#include "platform/bitmaps.h"
+
+#include "platform/test_seams.h"
+
+namespace {
+LONG liveBitmaps = 0;
+}  // namespace
+
+BitmapFactoryForTesting bitmapFactoryForTesting = nullptr;
+LockFaultForTesting lockFaultForTesting = nullptr;
+
+GpBitmap* CreateArgbBitmap(INT width, INT height) {
+    GpBitmap* bitmap = nullptr;
+    if (bitmapFactoryForTesting != nullptr) {
+        bitmap = bitmapFactoryForTesting(width, height);
+    } else if (gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr,
+                                                &bitmap) != Gdiplus::Ok) {
+        bitmap = nullptr;
+    }
+    if (bitmap != nullptr) ++liveBitmaps;
+    return bitmap;
+}
+
+bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data) {
+    ZeroMemory(data, sizeof(*data));
+    if (bitmap == nullptr) return false;
+    if (lockFaultForTesting != nullptr && lockFaultForTesting(bitmap)) return false;
+    if (gdip::GdipBitmapLockBits(bitmap, nullptr, mode, PixelFormat32bppARGB, data) != Gdiplus::Ok) {
+        return false;
+    }
+    return data->Scan0 != nullptr;
+}
+
+void UnlockBitmap(GpBitmap* bitmap, BitmapData* data) { gdip::GdipBitmapUnlockBits(bitmap, data); }
+
+void DisposeBitmap(GpBitmap* bitmap) {
+    if (bitmap == nullptr) return;
+    gdip::GdipDisposeImage(bitmap);
+    --liveBitmaps;
+}
+
+LONG LiveBitmapCount() { return liveBitmaps; }

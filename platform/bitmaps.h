@@ -1,0 +1,32 @@
+// Bitmaps as the program uses them: 32bppARGB, locked whole.
+#pragma once
+
+#include "platform/platform.h"
+#include "raster/raster.h"
+
+// ImageLockModeRead and ImageLockModeWrite, as the lock takes them.
+const UINT kLockRead = Gdiplus::ImageLockModeRead;
+const UINT kLockReadWrite = Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite;
+
+// A new 32bppARGB bitmap whose pixels are all 0, or null. (A bitmap made from a
+// graphics is premultiplied: locking it as ARGB converts it whole every time and
+// rounds partly transparent words, so a stroke would not keep its colour.)
+GpBitmap* CreateArgbBitmap(INT width, INT height);
+
+// Locks the whole bitmap as PixelFormat32bppARGB. True only when the lock
+// succeeded and filled the record: nothing may touch pixels otherwise.
+bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data);
+
+void UnlockBitmap(GpBitmap* bitmap, BitmapData* data);
+
+inline Surface SurfaceOf(const BitmapData& data) {
+    return Surface{static_cast<std::int32_t>(data.Width), static_cast<std::int32_t>(data.Height),
+                   data.Stride, data.Scan0};
+}
+
+// Releases a bitmap made by CreateArgbBitmap; null is ignored.
+void DisposeBitmap(GpBitmap* bitmap);
+
+// The bitmaps made by CreateArgbBitmap and not yet disposed of: GDI+ objects are
+// invisible to GetGuiResources, so the program counts its own.
+LONG LiveBitmapCount();

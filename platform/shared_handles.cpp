@@ -1,0 +1,4 @@
+#include "platform/shared_handles.h"
+
+HWND hCanvas = nullptr;
+HWND hTrackbar = nullptr;
