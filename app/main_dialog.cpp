@@ -1,0 +1,81 @@
+#include "app/main_dialog.h"
+
+#include "app/alpha.h"
+#include "platform/shared_handles.h"
+#include "res/resource.h"
+#include "version/version_report.h"
+
+void ApplyAlpha() {
+    const ColourWord colour = ReadColourSlot(hCanvas);
+    WriteColourSlot(hCanvas, WithAlpha(colour, AlphaFromPosition(SliderPosition(hTrackbar))));
+}
+
+void ApplyPreset(HWND dialog, int id) {
+    const AlphaPreset* preset = FindAlphaPreset(id);
+    if (preset == nullptr) return;
+    SetDlgItemInt(dialog, IDC_ALPHAEDIT, static_cast<UINT>(preset->numberShown), TRUE);
+    // Setting the position by message sends no WM_VSCROLL, so the field keeps
+    // the preset's number.
+    SendMessageW(hTrackbar, TBM_SETPOS, TRUE, static_cast<LPARAM>(preset->position));
+    ApplyAlpha();
+}
+
+void ShowSliderAlpha(HWND dialog) {
+    SetDlgItemInt(dialog, IDC_ALPHAEDIT, AlphaFromPosition(SliderPosition(hTrackbar)), TRUE);
+}
+
+namespace {
+
+void OnInitDialog(HWND dialog) {
+    hCanvas = GetDlgItem(dialog, IDC_CANVAS);
+    hTrackbar = GetDlgItem(dialog, IDC_ALPHATRACK);
+    SendMessageW(hTrackbar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 255));
+    SendMessageW(hTrackbar, TBM_SETPOS, TRUE, 0);
+    SetDlgItemInt(dialog, IDC_ALPHAEDIT, 255, TRUE);
+    WriteColourSlot(hCanvas, kOpaqueBlack);
+}
+
+// Only the id counts: Enter (IDOK) and Esc (IDCANCEL) have no action and are
+// swallowed, so neither ends the dialog.
+void OnCommand(HWND dialog, int id) {
+    switch (id) {
+        case IDC_CHECKGDIP:
+            ShowGdiplusVersion();
+            break;
+        case IDC_OPQ:
+        case IDC_75PCT:
+        case IDC_50PCT:
+        case IDC_25PCT:
+        case IDC_TRNS:
+            ApplyPreset(dialog, id);
+            break;
+    }
+}
+
+void OnNotify(const NMHDR* header) {
+    // Only the slider sends NM_RELEASEDCAPTURE here: it has let go of the mouse.
+    if (header->code == static_cast<UINT>(NM_RELEASEDCAPTURE)) ApplyAlpha();
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            OnInitDialog(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            OnCommand(dialog, LOWORD(wParam));
+            return TRUE;
+        case WM_VSCROLL:
+            ShowSliderAlpha(dialog);
+            return FALSE;
+        case WM_NOTIFY:
+            OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+            return FALSE;
+        case WM_CLOSE:
+            EndDialog(dialog, 0);
+            return FALSE;
+    }
+    return FALSE;
+}
