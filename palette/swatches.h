@@ -1,0 +1,36 @@
+// The palette's 12 x 12 swatch table and the arithmetic of a pick.
+// Platform-free.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/colour.h"
+
+const std::int32_t kSwatchColumns = 12;
+const std::int32_t kSwatchRows = 12;
+const std::int32_t kCellShift = 4;  // a pick's cell is 16 pixels, whatever the control's size
+
+// The opaque colour of swatch (x, y), x and y from 0 to 11.
+ColourWord SwatchColour(std::int32_t x, std::int32_t y);
+
+struct SwatchCell {
+    std::uint32_t column;
+    std::uint32_t row;
+};
+
+// The cell under a client point: each coordinate shifted right by 4 as an
+// unsigned value, so -1 gives 2^28 - 1 rather than 0 or -1.
+inline SwatchCell PickCell(std::int32_t cx, std::int32_t cy) {
+    return SwatchCell{static_cast<std::uint32_t>(cx) >> kCellShift,
+                      static_cast<std::uint32_t>(cy) >> kCellShift};
+}
+
+inline bool CellInTable(SwatchCell cell) {
+    return cell.column < static_cast<std::uint32_t>(kSwatchColumns) &&
+           cell.row < static_cast<std::uint32_t>(kSwatchRows);
+}
+
+// The swatch's red, green and blue under the alpha of slider position p.
+inline ColourWord PickedColour(ColourWord swatch, std::uint32_t position) {
+    return ((255u - position) << 24) | (swatch & kRgbMask);
+}
