@@ -1,0 +1,95 @@
+#include "tests/support/dialog_support.h"
+
+#include "app/main_dialog.h"
+#include "app/startup.h"
+#include "platform/bitmaps.h"
+#include "res/resource.h"
+
+bool StartLibrariesOnce() {
+    static bool started = false;
+    static bool gdiplusStarted = false;
+    if (started) return gdiplusStarted;
+    started = true;
+    hInstance = GetModuleHandleW(nullptr);
+    CoInitialize(nullptr);
+    InitCommonControls();
+    const Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
+    gdiplusStarted = Gdiplus::GdiplusStartup(&GdiplusToken, &input, nullptr) == Gdiplus::Ok;
+    return gdiplusStarted;
+}
+
+void RegisterClassesOnce() {
+    StartLibrariesOnce();
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterControlClasses();
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+DialogWindows MainDialogWindows(HWND dialog) {
+    DialogWindows windows;
+    windows.dialog = dialog;
+    windows.canvas = GetDlgItem(dialog, IDC_CANVAS);
+    windows.palette = GetDlgItem(dialog, IDC_PALETTE);
+    windows.trackbar = GetDlgItem(dialog, IDC_ALPHATRACK);
+    windows.edit = GetDlgItem(dialog, IDC_ALPHAEDIT);
+    return windows;
+}
+
+DialogWindows OpenMainDialog() {
+    RegisterClassesOnce();
+    HWND dialog = CreateDialogParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
+    if (dialog == nullptr) return DialogWindows{};
+    const DialogWindows windows = MainDialogWindows(dialog);
+    UpdateWindow(windows.dialog);
+    PumpMessages();
+    return windows;
+}
+
+void DestroyMainDialog(const DialogWindows& windows) {
+    if (windows.dialog != nullptr) DestroyWindow(windows.dialog);
+    PumpMessages();
+}
+
+GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }
+
+bool CopyBitmapPixels(GpBitmap* bitmap, Pixels* pixels) {
+    *pixels = Pixels{};
+    BitmapData data;
+    if (!LockWholeBitmap(bitmap, kLockRead, &data)) return false;
+    pixels->width = static_cast<int>(data.Width);
+    pixels->height = static_cast<int>(data.Height);
+    pixels->words.resize(static_cast<size_t>(pixels->width) * pixels->height);
+    for (int y = 0; y < pixels->height; ++y) {
+        const ColourWord* row = reinterpret_cast<const ColourWord*>(
+            static_cast<const unsigned char*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < pixels->width; ++x) pixels->at(x, y) = row[x];
+    }
+    UnlockBitmap(bitmap, &data);
+    return true;
+}
+
+std::wstring WindowsPathOf(const std::string& path) {
+    std::wstring result;
+    if (!path.empty() && path[0] == '/') result = L"Z:";
+    for (char c : path) result += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return result;
+}

@@ -1,0 +1,64 @@
+// The program's libraries and its real main dialog inside a test process, for
+// tests that drive the dialog by messages and read its state back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// COM, the common controls and GDI+ (into GdiplusToken), started once and left
+// running until the process ends; hInstance is set to this executable. Says
+// whether GdiplusStartup succeeded, the same answer on every call.
+bool StartLibrariesOnce();
+
+// StartLibrariesOnce, then both control classes registered (once), with
+// whatever class cursors have been loaded by then.
+void RegisterClassesOnce();
+
+// Dispatches whatever is queued for this thread, paints included, then returns.
+void PumpMessages();
+
+// Pumps messages until done() holds or timeoutMs has passed; says whether it held.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+struct DialogWindows {
+    HWND dialog = nullptr;
+    HWND canvas = nullptr;
+    HWND palette = nullptr;
+    HWND trackbar = nullptr;
+    HWND edit = nullptr;
+};
+
+// The controls of a main dialog, in this process or another.
+DialogWindows MainDialogWindows(HWND dialog);
+
+// RegisterClassesOnce, then CreateDialogParamW(hInstance, IDD_MAIN, no owner,
+// MainDlgProc, 0), painted once. All windows are null when it could not be
+// made, and GetLastError still says why.
+DialogWindows OpenMainDialog();
+
+// DestroyWindow, which tears the dialog down without the wait that hiding a
+// top-level window costs under Xvfb, then whatever that leaves queued.
+void DestroyMainDialog(const DialogWindows& windows);
+
+// The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
+GpBitmap* BitmapOf(HWND control);
+
+// The pixels of a bitmap, row by row.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<ColourWord> words;  // width words per row
+
+    ColourWord at(int x, int y) const { return words[static_cast<size_t>(y) * width + x]; }
+    ColourWord& at(int x, int y) { return words[static_cast<size_t>(y) * width + x]; }
+};
+
+// Copies a bitmap's pixels out through a whole read lock. False, with pixels
+// left empty, when the bitmap cannot be locked.
+bool CopyBitmapPixels(GpBitmap* bitmap, Pixels* pixels);
+
+// A Unix path as Wine's Z: drive names it; a path that is not absolute is kept.
+std::wstring WindowsPathOf(const std::string& path);

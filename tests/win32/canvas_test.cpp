@@ -1,0 +1,259 @@
+// The canvas inside the real dialog: strokes driven by mouse messages, read
+// back from the bitmap's pixels through a lock, and its erase, paint and
+// cursor confinement.
+#include <gtest/gtest.h>
+
+#include "raster/raster.h"
+#include "tests/win32/support/test_support.h"
+
+namespace {
+
+class CanvasTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        RECT client;
+        GetClientRect(canvas, &client);
+        width = client.right;
+        height = client.bottom;
+        ASSERT_GT(width, 64);
+        ASSERT_GT(height, 64);
+    }
+
+    void press(int x, int y) { SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+    void move(int x, int y) { SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
+    void release(int x, int y) { SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+
+    // An all-transparent picture of the canvas's size, to draw the expected strokes on.
+    Pixels blank() const {
+        Pixels pixels;
+        pixels.width = width;
+        pixels.height = height;
+        pixels.words.assign(static_cast<size_t>(width) * height, 0u);
+        return pixels;
+    }
+    static void line(Pixels& p, int x0, int y0, int x1, int y1, ColourWord colour) {
+        RasterLine(Surface{p.width, p.height, p.width * 4, p.words.data()}, x0, y0, x1, y1, colour);
+    }
+    void expectCanvas(const Pixels& expected) {
+        const Pixels actual = ReadBitmapPixels(canvasBitmap());
+        EXPECT_TRUE(actual.words == expected.words) << DescribeDifferences(expected, actual);
+    }
+
+    // What the canvas shows at a client point, read from its window's own DC.
+    COLORREF shown(int x, int y) {
+        HDC dc = GetDC(canvas);
+        const COLORREF colour = GetPixel(dc, x, y);
+        ReleaseDC(canvas, dc);
+        return colour;
+    }
+    void paintBlack() {
+        HDC dc = GetDC(canvas);
+        RECT all = {0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        GdiFlush();
+        ReleaseDC(canvas, dc);
+    }
+    void repaint() {
+        InvalidateRect(canvas, nullptr, TRUE);
+        UpdateWindow(canvas);
+        GdiFlush();
+    }
+
+    int width = 0;
+    int height = 0;
+};
+
+TEST_F(CanvasTest, BitmapHasTheClientSizeAndStartsTransparent) {
+    const Pixels pixels = ReadBitmapPixels(canvasBitmap());
+    EXPECT_EQ(pixels.width, width);
+    EXPECT_EQ(pixels.height, height);
+    for (ColourWord word : pixels.words) ASSERT_EQ(word, 0u);
+}
+
+TEST_F(CanvasTest, PressAndReleaseWriteExactlyThePressPointInTheSlotColour) {
+    Pixels expected = blank();
+    const struct {
+        int x, y;
+        ColourWord colour;
+    } presses[] = {
+        {17, 23, 0x80123456u}, {0, 0, 0xFF000000u}, {width - 1, height - 1, 0x01FEDCBAu},
+        {width - 1, 0, 0x00FFFFFFu}, {0, height - 1, 0xFFFFFFFFu}, {17, 23, 0x7F336699u},
+    };
+    for (const auto& p : presses) {
+        setSlot(p.colour);
+        press(p.x, p.y);
+        release(p.x, p.y);
+        PumpMessages();
+        expected.at(p.x, p.y) = p.colour;
+    }
+    expectCanvas(expected);
+}
+
+TEST_F(CanvasTest, MovesDrawLinesFromTheLastPoint) {
+    const ColourWord colour = 0xC0204080u;
+    setSlot(colour);
+    const int path[][2] = {{10, 10}, {50, 20}, {30, 70}, {30, 70}, {5, 5}, {6, 60}, {width - 1, 2}};
+    Pixels expected = blank();
+    press(path[0][0], path[0][1]);
+    expected.at(path[0][0], path[0][1]) = colour;
+    for (size_t i = 1; i < sizeof path / sizeof path[0]; ++i) {
+        move(path[i][0], path[i][1]);
+        line(expected, path[i - 1][0], path[i - 1][1], path[i][0], path[i][1], colour);
+    }
+    release(path[6][0], path[6][1]);
+    PumpMessages();
+    expectCanvas(expected);
+}
+
+TEST_F(CanvasTest, ColourIsReadAtEveryPressAndMove) {
+    const ColourWord first = 0xFF0000FFu, second = 0x40FF0000u, third = 0x00000000u;
+    Pixels expected = blank();
+    setSlot(first);
+    press(10, 10);
+    move(20, 10);
+    line(expected, 10, 10, 20, 10, first);
+    setSlot(second);
+    move(20, 20);  // its first pixel, (20, 10), is shared and takes the newer colour
+    line(expected, 20, 10, 20, 20, second);
+    setSlot(third);
+    move(30, 20);
+    line(expected, 20, 20, 30, 20, third);
+    release(30, 20);
+    PumpMessages();
+    expectCanvas(expected);
+    EXPECT_EQ(Hex(ReadBitmapPixels(canvasBitmap()).at(20, 10)), Hex(second));
+}
+
+TEST_F(CanvasTest, MovesWithoutAStrokeWriteNothing) {
+    move(10, 10);
+    move(40, 40);
+    press(5, 5);
+    release(5, 5);
+    move(60, 60);
+    move(70, 10);
+    PumpMessages();
+    Pixels expected = blank();
+    expected.at(5, 5) = 0xFF000000u;
+    expectCanvas(expected);
+}
+
+// A move's point is two zero-extended 16-bit words, and the last point is kept
+// as received: a move to 0xFFFF runs to the right edge, not the left.
+TEST_F(CanvasTest, PointsAreUnsignedAndTheLastPointIsKeptUnclamped) {
+    const ColourWord colour = 0xFF00FF00u;
+    setSlot(colour);
+    Pixels expected = blank();
+    press(10, 20);
+    expected.at(10, 20) = colour;
+    const int path[][2] = {{10, 20}, {0xFFFF, 20}, {30, 40}, {width + 100, height + 50}, {40, 30}, {40, 0xFFFF}, {50, 5}};
+    for (size_t i = 1; i < sizeof path / sizeof path[0]; ++i) {
+        move(path[i][0], path[i][1]);
+        line(expected, path[i - 1][0], path[i - 1][1], path[i][0], path[i][1], colour);
+    }
+    release(50, 5);
+    PumpMessages();
+    expectCanvas(expected);
+    EXPECT_EQ(Hex(ReadBitmapPixels(canvasBitmap()).at(width - 1, 20)), Hex(colour));
+    EXPECT_EQ(ReadBitmapPixels(canvasBitmap()).at(0, 20), 0u);
+}
+
+TEST_F(CanvasTest, PressOutsideTheBitmapWritesNothing) {
+    const int points[][2] = {{0xFFFF, 0xFFFF}, {width, 5}, {5, height}, {0, 0xFFFF}, {0xFFFF, 0}};
+    setSlot(0xFF0000FFu);
+    for (const auto& p : points) {
+        PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p[0], p[1]));
+        PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(p[0], p[1]));
+        PumpMessages();
+    }
+    EXPECT_TRUE(IsWindow(canvas));
+    expectCanvas(blank());
+}
+
+TEST_F(CanvasTest, EraseFillsWhiteOutsideAStrokeAndNothingDuringOne) {
+    paintBlack();
+    ASSERT_EQ(shown(20, 20), RGB(0, 0, 0));
+    HDC dc = GetDC(canvas);
+    EXPECT_EQ(SendMessageW(canvas, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    GdiFlush();
+    EXPECT_EQ(shown(20, 20), RGB(255, 255, 255));
+
+    press(200, 200);
+    paintBlack();
+    EXPECT_EQ(SendMessageW(canvas, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    GdiFlush();
+    EXPECT_EQ(shown(20, 20), RGB(0, 0, 0)) << "erased during a stroke";
+
+    release(200, 200);
+    EXPECT_EQ(SendMessageW(canvas, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    GdiFlush();
+    EXPECT_EQ(shown(20, 20), RGB(255, 255, 255));
+    ReleaseDC(canvas, dc);
+}
+
+TEST_F(CanvasTest, CursorIsConfinedToTheClientAreaDuringAStroke) {
+    RECT free;
+    GetClipCursor(&free);
+    RECT window;
+    GetWindowRect(canvas, &window);
+    press(30, 30);
+    RECT clip;
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.left, window.left + 1);
+    EXPECT_EQ(clip.top, window.top + 1);
+    EXPECT_EQ(clip.right, window.right - 1);
+    EXPECT_EQ(clip.bottom, window.bottom - 1);
+    // Inside the one-pixel edge that is the client area.
+    POINT origin = {0, 0};
+    ClientToScreen(canvas, &origin);
+    EXPECT_EQ(clip.left, origin.x);
+    EXPECT_EQ(clip.top, origin.y);
+    EXPECT_EQ(clip.right - clip.left, width);
+    EXPECT_EQ(clip.bottom - clip.top, height);
+
+    move(40, 40);
+    GetClipCursor(&clip);
+    EXPECT_TRUE(EqualRect(&clip, &window) == FALSE && clip.left == window.left + 1);
+
+    release(40, 40);
+    GetClipCursor(&clip);
+    EXPECT_TRUE(EqualRect(&clip, &free)) << "still confined after the release";
+}
+
+TEST_F(CanvasTest, FirstPaintIsWhite) {
+    const int points[][2] = {{0, 0}, {width / 2, height / 2}, {width - 1, height - 1}, {5, height - 5}, {width - 5, 5}};
+    for (const auto& p : points) {
+        EXPECT_EQ(shown(p[0], p[1]), RGB(255, 255, 255)) << p[0] << "," << p[1];
+    }
+}
+
+// A half-transparent red block composited again at every repaint of a stroke
+// gets redder each time; the erasing repaint after the release shows one blend.
+TEST_F(CanvasTest, RepaintsDuringAStrokeDeepenPartlyTransparentPixels) {
+    setSlot(0x80FF0000u);
+    press(40, 40);
+    for (int y = 40; y <= 52; ++y) {
+        move(40, y);
+        move(52, y);
+    }
+    std::vector<int> green;
+    for (int i = 0; i < 4; ++i) {
+        repaint();
+        const COLORREF c = shown(46, 46);
+        EXPECT_GE(GetRValue(c), 250);
+        green.push_back(GetGValue(c));
+    }
+    for (size_t i = 1; i < green.size(); ++i) {
+        EXPECT_LT(green[i], green[i - 1]) << "repaint " << i << " did not deepen the blend";
+    }
+    release(52, 52);
+    PumpMessages();
+    GdiFlush();
+    const COLORREF settled = shown(46, 46);
+    EXPECT_NEAR(GetGValue(settled), 127, 3);
+    EXPECT_NEAR(GetBValue(settled), 127, 3);
+    EXPECT_GE(GetRValue(settled), 250);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The main dialog and its "Alpha" group, made from the real template and
+// driven by messages: initial state, commands, the slider, presets and field.
+#include <gtest/gtest.h>
+
+#include "app/main_dialog.h"
+#include "res/resource.h"
+#include "tests/win32/support/test_support.h"
+
+namespace {
+
+// What the alpha group shows and stores, read back together.
+struct State {
+    ColourWord slot;
+    int position;
+    std::wstring field;
+    bool operator==(const State& o) const { return slot == o.slot && position == o.position && field == o.field; }
+};
+
+std::ostream& operator<<(std::ostream& out, const State& s) {
+    out << "{slot " << Hex(s.slot) << ", position " << s.position << ", field \"";
+    for (wchar_t c : s.field) out << static_cast<char>(c);
+    return out << "\"}";
+}
+
+class DialogTest : public MainDialogTest {
+protected:
+    // A WM_COMMAND as a control sends it: id in the low word, code in the high.
+    void command(int id, int code = BN_CLICKED) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
+    }
+    LRESULT notify(UINT code, HWND from, UINT_PTR idFrom) {
+        NMHDR header;
+        header.hwndFrom = from;
+        header.idFrom = idFrom;
+        header.code = code;
+        return SendMessageW(dialog, WM_NOTIFY, idFrom, reinterpret_cast<LPARAM>(&header));
+    }
+    void setSliderQuietly(int position) { SendMessageW(trackbar, TBM_SETPOS, TRUE, position); }
+
+    State state() const { return State{slot(), sliderPosition(), fieldText()}; }
+};
+
+TEST_F(DialogTest, StartsOpaqueBlackWithTheSliderAtTheTopAndFocusInTheField) {
+    EXPECT_EQ(Hex(slot()), Hex(0xFF000000u));
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 255);
+    EXPECT_EQ(sliderPosition(), 0);
+    EXPECT_EQ(fieldText(), L"255");
+    EXPECT_EQ(GetFocus(), item(IDC_ALPHAEDIT));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+TEST_F(DialogTest, ControlsHaveTheirClasses) {
+    const struct {
+        int id;
+        const wchar_t* className;
+    } controls[] = {
+        {IDC_CANVAS, L"Picturebox_class"}, {IDC_ALPHAGROUP, L"Button"}, {IDC_ALPHATRACK, L"msctls_trackbar32"},
+        {IDC_ALPHAEDIT, L"Edit"},          {IDC_OPQ, L"Button"},        {IDC_PALETTE, L"Palette_class"},
+        {IDC_CHECKGDIP, L"Button"},
+    };
+    for (const auto& c : controls) {
+        wchar_t name[64] = {};
+        ASSERT_NE(item(c.id), nullptr) << c.id;
+        GetClassNameW(item(c.id), name, 64);
+        EXPECT_EQ(_wcsicmp(name, c.className), 0) << c.id;
+    }
+}
+
+TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {
+    setSlot(0xFF336699u);
+    setSliderQuietly(40);
+    const State before = state();
+    const WPARAM commands[] = {
+        IDOK, IDCANCEL, 0, 999, 1003, 1004, 1011, 1014, 0xFFFF,
+        MAKEWPARAM(IDC_ALPHAEDIT, EN_CHANGE), MAKEWPARAM(IDC_ALPHAEDIT, EN_SETFOCUS),
+        MAKEWPARAM(IDC_ALPHAEDIT, EN_KILLFOCUS), MAKEWPARAM(IDC_ALPHAEDIT, EN_UPDATE),
+    };
+    for (WPARAM wParam : commands) {
+        SCOPED_TRACE(testing::Message() << "wParam 0x" << std::hex << wParam);
+        EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, wParam, 0), TRUE);
+        SendMessageW(dialog, WM_COMMAND, wParam, 0);
+        PumpMessages();
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog was ended";
+        EXPECT_EQ(state(), before);
+    }
+}
+
+TEST_F(DialogTest, DialogProcedureResults) {
+    NMHDR header = {trackbar, IDC_ALPHATRACK, static_cast<UINT>(NM_CLICK)};
+    EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, IDOK, 0), TRUE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0), TRUE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(trackbar)), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, IDC_ALPHATRACK, reinterpret_cast<LPARAM>(&header)), FALSE);
+    header.code = static_cast<UINT>(NM_RELEASEDCAPTURE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, IDC_ALPHATRACK, reinterpret_cast<LPARAM>(&header)), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_TIMER, 1, 0), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_HSCROLL, SB_LINEDOWN, 0), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_USER, 0, 0), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_CLOSE, 0, 0), FALSE);
+}
+
+TEST_F(DialogTest, CloseEndsTheDialog) {
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+    PumpMessages();
+    // EndDialog hides a modeless dialog; the test's own TearDown destroys it.
+    EXPECT_TRUE(!IsWindow(dialog) || !IsWindowVisible(dialog));
+}
+
+TEST_F(DialogTest, EachPresetSetsFieldSliderAndSlotAlphaKeepingTheColour) {
+    const struct {
+        int id;
+        const wchar_t* field;
+        int position;
+        ColourWord slot;
+    } presets[] = {
+        {IDC_50PCT, L"128", 128, 0x7F336699u}, {IDC_OPQ, L"255", 0, 0xFF336699u},
+        {IDC_75PCT, L"192", 64, 0xBF336699u},  {IDC_25PCT, L"64", 192, 0x3F336699u},
+        {IDC_TRNS, L"0", 255, 0x00336699u},    {IDC_OPQ, L"255", 0, 0xFF336699u},
+    };
+    setSlot(0xFF336699u);
+    for (const auto& p : presets) {
+        SCOPED_TRACE(testing::Message() << "preset " << p.id);
+        command(p.id);
+        EXPECT_EQ(state(), (State{p.slot, p.position, p.field}));
+    }
+}
+
+TEST_F(DialogTest, PresetActsWhateverTheNotificationCode) {
+    const WORD codes[] = {BN_CLICKED, BN_DOUBLECLICKED, BN_SETFOCUS, 0x7FFF, 0xFFFF};
+    for (WORD code : codes) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        command(IDC_OPQ, BN_CLICKED);
+        setSlot(0xFF102030u);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_25PCT, code), 0);
+        EXPECT_EQ(state(), (State{0x3F102030u, 192, L"64"}));
+    }
+}
+
+TEST_F(DialogTest, SliderScrollShowsTheSliderAlphaInTheFieldOnly) {
+    command(IDC_75PCT);
+    ASSERT_EQ(fieldText(), L"192");
+    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 64), reinterpret_cast<LPARAM>(trackbar));
+    EXPECT_EQ(state(), (State{0xBF000000u, 64, L"191"}));
+
+    // Whatever the scroll code says, the field follows the slider's real position.
+    setSliderQuietly(100);
+    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 7), reinterpret_cast<LPARAM>(trackbar));
+    EXPECT_EQ(state(), (State{0xBF000000u, 100, L"155"}));
+    SendMessageW(dialog, WM_VSCROLL, SB_ENDSCROLL, 0);
+    EXPECT_EQ(state(), (State{0xBF000000u, 100, L"155"}));
+}
+
+TEST_F(DialogTest, ReleasedCaptureAppliesTheSliderAlphaFromAnySender) {
+    setSlot(0xFF336699u);
+    setSliderQuietly(100);
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, IDC_ALPHATRACK);
+    EXPECT_EQ(state(), (State{0x9B336699u, 100, L"255"}));
+
+    setSliderQuietly(255);
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), nullptr, 4321);
+    EXPECT_EQ(Hex(slot()), Hex(0x00336699u));
+    setSliderQuietly(1);
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), item(IDC_OPQ), IDC_OPQ);
+    EXPECT_EQ(Hex(slot()), Hex(0xFE336699u));
+}
+
+TEST_F(DialogTest, OtherNotificationsChangeNothing) {
+    setSlot(0xFF336699u);
+    setSliderQuietly(100);
+    const State before = state();
+    const UINT codes[] = {NM_CLICK, NM_RCLICK, NM_RELEASEDCAPTURE + 1, NM_RELEASEDCAPTURE - 1, 0, 16, TRBN_THUMBPOSCHANGING};
+    for (UINT code : codes) {
+        SCOPED_TRACE(testing::Message() << "code " << static_cast<int>(code));
+        notify(code, trackbar, IDC_ALPHATRACK);
+        EXPECT_EQ(state(), before);
+    }
+}
+
+// Arrow keys on the focused slider move it and it sends WM_VSCROLL: the field
+// follows, the slot keeps the alpha of the last preset.
+TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
+    command(IDC_75PCT);
+    SetFocus(trackbar);
+    ASSERT_EQ(GetFocus(), trackbar);
+    SendMessageW(trackbar, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(trackbar, WM_KEYUP, VK_DOWN, 0);
+    PumpMessages();
+    EXPECT_EQ(state(), (State{0xBF000000u, 65, L"190"}));
+    SendMessageW(trackbar, WM_KEYDOWN, VK_UP, 0);
+    SendMessageW(trackbar, WM_KEYUP, VK_UP, 0);
+    PumpMessages();
+    EXPECT_EQ(state(), (State{0xBF000000u, 64, L"191"}));
+    SendMessageW(trackbar, WM_KEYDOWN, VK_END, 0);
+    PumpMessages();
+    EXPECT_EQ(state(), (State{0xBF000000u, 255, L"0"}));
+}
+
+TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
+    command(IDC_50PCT);
+    HWND field = item(IDC_ALPHAEDIT);
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    for (wchar_t c : std::wstring(L"12")) SendMessageW(field, WM_CHAR, c, 0);
+    PumpMessages();
+    EXPECT_EQ(state(), (State{0x7F000000u, 128, L"12"}));
+    SendMessageW(field, WM_CHAR, L'x', 0);
+    PumpMessages();
+    EXPECT_EQ(state(), (State{0x7F000000u, 128, L"12x"}));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The built GdipLintrove.exe as a child process: it starts with or without a
+// Cursors folder, ignores Esc and Enter, and exits 0 on WM_CLOSE. In this
+// process, which registers no control class: the cursors and a dialog that
+// cannot be created.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_dialog.h"
+#include "app/startup.h"
+#include "res/resource.h"
+#include "tests/win32/support/test_support.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A working directory of this test's own with no Cursors folder in it.
+std::wstring DirectoryWithoutCursors() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring directory = std::wstring(temp) + L"lintrove-no-cursors-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(directory.c_str(), nullptr);
+    EXPECT_EQ(GetFileAttributesW((directory + L"\\Cursors").c_str()), INVALID_FILE_ATTRIBUTES);
+    return directory;
+}
+
+// The main dialog of one process, or null.
+HWND FindMainDialog(DWORD processId) {
+    const std::vector<HWND> found = DialogsOfProcess(processId, L"GDIPlus Lintrove");
+    return found.empty() ? nullptr : found.front();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (process.hProcess != nullptr) {
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+
+    // Starts the program in the directory and waits for its dialog.
+    void start(const std::wstring& workingDirectory) {
+        const std::wstring program = WindowsPathOf(LINTROVE_PROGRAM);
+        std::wstring commandLine = L"\"" + program + L"\"";
+        STARTUPINFOW startup;
+        ZeroMemory(&startup, sizeof startup);
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   workingDirectory.c_str(), &startup, &process))
+            << "cannot start " << Narrow(program) << ", error " << GetLastError();
+        const DWORD startTime = GetTickCount();
+        while ((dialog = FindMainDialog(process.dwProcessId)) == nullptr) {
+            ASSERT_EQ(WaitForSingleObject(process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT))
+                << "the program ended without showing its dialog";
+            ASSERT_LT(GetTickCount() - startTime, 30000u) << "no dialog within 30 s";
+        }
+    }
+
+    bool stillRunning() const { return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
+
+    DWORD closeAndWaitForExit() {
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the program did not end within 30 s of WM_CLOSE";
+            return 0xFFFFFFFF;
+        }
+        DWORD code = 0xFFFFFFFF;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+
+    std::wstring field() const { return WindowText(GetDlgItem(dialog, IDC_ALPHAEDIT)); }
+
+    PROCESS_INFORMATION process = {};
+    HWND dialog = nullptr;
+};
+
+TEST_F(ProgramTest, RunsWithoutCursorsFolderAndExitsZeroOnClose) {
+    ASSERT_NO_FATAL_FAILURE(start(DirectoryWithoutCursors()));
+    EXPECT_EQ(Narrow(field()), "255");
+    EXPECT_EQ(closeAndWaitForExit(), 0u);
+}
+
+TEST_F(ProgramTest, RunsWithTheBuildsCursorsAndExitsZeroOnClose) {
+    const std::wstring build = WindowsPathOf(LINTROVE_BUILD_DIR);
+    ASSERT_NE(GetFileAttributesW((build + L"\\Cursors\\Pencil.cur").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_NO_FATAL_FAILURE(start(build));
+    EXPECT_EQ(closeAndWaitForExit(), 0u);
+}
+
+TEST_F(ProgramTest, EscapeAndEnterDoNotEndIt) {
+    ASSERT_NO_FATAL_FAILURE(start(DirectoryWithoutCursors()));
+    GUITHREADINFO gui;
+    ZeroMemory(&gui, sizeof gui);
+    gui.cbSize = sizeof gui;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
+    HWND focused = gui.hwndFocus;
+    ASSERT_EQ(focused, GetDlgItem(dialog, IDC_ALPHAEDIT)) << "focus is not in the alpha field";
+
+    // Through the modal loop, as keys arrive: the dialog manager makes IDCANCEL
+    // and IDOK of them. A typed character behind them shows they were served.
+    const UINT keys[] = {VK_ESCAPE, VK_RETURN, VK_ESCAPE};
+    for (UINT key : keys) {
+        PostMessageW(focused, WM_KEYDOWN, key, 1);
+        PostMessageW(focused, WM_KEYUP, key, 0xC0000001);
+    }
+    PostMessageW(focused, WM_CHAR, L'7', 1);
+    const DWORD startTime = GetTickCount();
+    while (field() == L"255" && GetTickCount() - startTime < 10000) Sleep(10);
+    EXPECT_NE(Narrow(field()), "255") << "the keys were not served";
+    EXPECT_TRUE(stillRunning());
+    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
+
+    // And as commands sent straight to the dialog.
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(stillRunning());
+    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
+
+    EXPECT_EQ(closeAndWaitForExit(), 0u);
+}
+
+TEST(ClassCursorsTest, WithoutCursorsFolderBothCursorsAreNull) {
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(DirectoryWithoutCursors().c_str()));
+    hPencilCursor = reinterpret_cast<HCURSOR>(1);
+    hColorPickerCursor = reinterpret_cast<HCURSOR>(1);
+    LoadClassCursors();
+    EXPECT_EQ(hPencilCursor, nullptr);
+    EXPECT_EQ(hColorPickerCursor, nullptr);
+
+    // Looked up below the working directory, not beside the program.
+    ASSERT_TRUE(SetCurrentDirectoryW(WindowsPathOf(LINTROVE_BUILD_DIR).c_str()));
+    LoadClassCursors();
+    EXPECT_NE(hPencilCursor, nullptr);
+    EXPECT_NE(hColorPickerCursor, nullptr);
+    SetCurrentDirectoryW(previous);
+}
+
+// This process registers neither control class, so the template's first
+// control cannot be made and the whole dialog fails at once.
+TEST(DialogCreationTest, DialogBoxFailsAtOnceWithoutTheControlClasses) {
+    hInstance = GetModuleHandleW(nullptr);
+    InitCommonControls();
+    WNDCLASSEXW info;
+    info.cbSize = sizeof info;
+    ASSERT_FALSE(GetClassInfoExW(hInstance, L"Picturebox_class", &info)) << "registered: the dialog would run";
+    ASSERT_FALSE(GetClassInfoExW(hInstance, L"Palette_class", &info)) << "registered: the dialog would run";
+    EXPECT_EQ(DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "tests/win32/support/test_support.h"
+
+#include <cstdio>
+
+#include "platform/bitmaps.h"
+#include "platform/shared_handles.h"
+#include "res/resource.h"
+
+Pixels ReadBitmapPixels(GpBitmap* bitmap) {
+    Pixels pixels;
+    if (!CopyBitmapPixels(bitmap, &pixels)) ADD_FAILURE() << "the bitmap could not be locked for reading";
+    return pixels;
+}
+
+void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels) {
+    BitmapData data;
+    if (!LockWholeBitmap(bitmap, kLockReadWrite, &data)) {
+        ADD_FAILURE() << "the bitmap could not be locked for writing";
+        return;
+    }
+    if (static_cast<int>(data.Width) != pixels.width || static_cast<int>(data.Height) != pixels.height) {
+        ADD_FAILURE() << "bitmap size differs from the pixels written";
+    } else {
+        for (int y = 0; y < pixels.height; ++y) {
+            ColourWord* row = reinterpret_cast<ColourWord*>(static_cast<unsigned char*>(data.Scan0) +
+                                                            static_cast<ptrdiff_t>(y) * data.Stride);
+            for (int x = 0; x < pixels.width; ++x) row[x] = pixels.at(x, y);
+        }
+    }
+    UnlockBitmap(bitmap, &data);
+}
+
+std::string Hex(ColourWord word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    return text;
+}
+
+std::string DescribeDifferences(const Pixels& expected, const Pixels& actual, size_t limit) {
+    if (expected.width != actual.width || expected.height != actual.height) {
+        return "sizes differ: " + std::to_string(expected.width) + "x" + std::to_string(expected.height) +
+               " expected, " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " found";
+    }
+    std::string text;
+    size_t count = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (expected.at(x, y) == actual.at(x, y)) continue;
+            if (count++ < limit) {
+                text += "(" + std::to_string(x) + "," + std::to_string(y) + ") expected " +
+                        Hex(expected.at(x, y)) + " found " + Hex(actual.at(x, y)) + "\n";
+            }
+        }
+    }
+    if (count > limit) text += std::to_string(count) + " pixels differ in all\n";
+    return text;
+}
+
+std::wstring ThisExecutableDirectory() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring directory(path, length);
+    return directory.substr(0, directory.find_last_of(L"\\/") + 1);
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+namespace {
+
+struct DialogSearch {
+    DWORD process;
+    const wchar_t* caption;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM lParam) {
+    DialogSearch* search = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {}, caption[128] = {};
+    GetClassNameW(window, className, 16);
+    GetWindowTextW(window, caption, 128);
+    if (process == search->process && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0 &&
+        wcscmp(caption, search->caption) == 0) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> DialogsOfProcess(DWORD processId, const wchar_t* caption) {
+    DialogSearch search{processId, caption, {}};
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void MainDialogTest::SetUp() {
+    ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
+    const DialogWindows windows = OpenMainDialog();
+    ASSERT_NE(windows.dialog, nullptr) << "the main dialog could not be created, error " << GetLastError();
+    dialog = windows.dialog;
+    canvas = windows.canvas;
+    trackbar = windows.trackbar;
+    palette = windows.palette;
+    ASSERT_EQ(hCanvas, canvas);
+    ASSERT_EQ(hTrackbar, trackbar);
+}
+
+void MainDialogTest::TearDown() {
+    ClipCursor(nullptr);
+    DestroyMainDialog(DialogWindows{dialog, canvas, palette, trackbar, nullptr});
+}
+
+ColourWord MainDialogTest::slot() const { return static_cast<ColourWord>(GetWindowLongW(canvas, 0)); }
+
+void MainDialogTest::setSlot(ColourWord colour) const { SetWindowLongW(canvas, 0, static_cast<LONG>(colour)); }
+
+int MainDialogTest::sliderPosition() const { return static_cast<int>(SendMessageW(trackbar, TBM_GETPOS, 0, 0)); }
+
+std::wstring MainDialogTest::fieldText() const { return WindowText(item(IDC_ALPHAEDIT)); }

@@ -1,0 +1,239 @@
+// QueryFileVersion on fixture files of known versions and on files without
+// one, and the "Check GDI+" message box, found and closed from a helper thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <thread>
+
+#include "res/resource.h"
+#include "tests/win32/support/test_support.h"
+#include "version/version_report.h"
+
+namespace {
+
+std::wstring Fixture(const wchar_t* name) { return ThisExecutableDirectory() + name; }
+
+// The version text of a file as the version API gives it, worked out here.
+std::wstring ReferenceVersionText(const wchar_t* file) {
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &unused);
+    if (size == 0) return L"";
+    std::vector<BYTE> block(size);
+    GetFileVersionInfoW(file, 0, size, block.data());
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length)) return L"";
+    wchar_t text[64];
+    swprintf(text, 64, L"%u.%u.%u.%u", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+             HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+    return text;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+class QueryFileVersionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A plain text file: no version resource at all.
+        textFile = ThisExecutableDirectory() + L"not_a_module.txt";
+        HANDLE file = CreateFileW(textFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "no version here\r\n", 17, &written, nullptr);
+        CloseHandle(file);
+    }
+    static std::wstring textFile;
+};
+std::wstring QueryFileVersionTest::textFile;
+
+TEST_F(QueryFileVersionTest, FixedFileVersionOfFixtures) {
+    const struct {
+        const wchar_t* file;
+        const wchar_t* text;
+        ULONGLONG result;
+    } cases[] = {
+        {L"version_1_2_3_4.dll", L"1.2.3.4", 0x0003000400010002ull},
+        {L"version_all_65535.dll", L"65535.65535.65535.65535", 0xFFFFFFFFFFFFFFFFull},
+        // The same result as a failure; only the text tells them apart.
+        {L"version_65535_65535_0_0.dll", L"65535.65535.0.0", 0x00000000FFFFFFFFull},
+        {L"version_0_0_0_0.dll", L"0.0.0.0", 0ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.file));
+        const std::wstring path = Fixture(c.file);
+        ASSERT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "fixture missing";
+        wchar_t text[32];
+        wmemset(text, L'#', 32);
+        EXPECT_EQ(QueryFileVersion(path.c_str(), text), c.result);
+        EXPECT_EQ(Narrow(text), Narrow(c.text));
+        EXPECT_EQ(QueryFileVersion(path.c_str(), nullptr), c.result) << "without a text buffer";
+    }
+}
+
+TEST_F(QueryFileVersionTest, FilesWithoutReadableVersionFail) {
+    const std::wstring files[] = {
+        textFile,
+        WindowsPathOf(LINTROVE_PROGRAM),  // the program carries no version block
+        Fixture(L"version_without_root_block.dll"),
+        ThisExecutableDirectory() + L"no_such_file.dll",
+        L"Z:\\no\\such\\directory\\file.dll",
+    };
+    for (const std::wstring& file : files) {
+        SCOPED_TRACE(Narrow(file));
+        wchar_t text[32];
+        wmemset(text, L'#', 32);
+        SetLastError(0);
+        EXPECT_EQ(QueryFileVersion(file.c_str(), text), 0x00000000FFFFFFFFull);
+        EXPECT_EQ(GetLastError(), 13u);
+        EXPECT_EQ(Narrow(text), "0.0.0.0");
+        EXPECT_EQ(text[8], L'#') << "written past the terminator";
+
+        SetLastError(0);
+        EXPECT_EQ(QueryFileVersion(file.c_str(), nullptr), 0x00000000FFFFFFFFull);
+        EXPECT_EQ(GetLastError(), 13u);
+    }
+}
+
+TEST_F(QueryFileVersionTest, GdiplusVersionIsWhatTheVersionApiReports) {
+    const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
+    ASSERT_FALSE(expected.empty()) << "the version API finds no Gdiplus.dll";
+    wchar_t text[32] = {};
+    const ULONGLONG result = QueryFileVersion(L"Gdiplus.dll", text);
+    EXPECT_EQ(Narrow(text), Narrow(expected));
+    EXPECT_NE(result, 0x00000000FFFFFFFFull);
+    unsigned a, b, c, d;
+    EXPECT_EQ(swscanf(text, L"%u.%u.%u.%u", &a, &b, &c, &d), 4);
+    EXPECT_EQ(result, (static_cast<ULONGLONG>((c << 16) | d) << 32) | ((a << 16) | b));
+}
+
+// Committed private memory of the process: GlobalAlloc blocks that are never
+// freed show up here.
+SIZE_T CommittedPrivateBytes() {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const BYTE* address = nullptr;
+         VirtualQuery(address, &info, sizeof info) == sizeof info;
+         address = static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+        if (static_cast<const BYTE*>(info.BaseAddress) + info.RegionSize < address) break;
+    }
+    return total;
+}
+
+TEST_F(QueryFileVersionTest, VersionBlockIsReleasedOnSuccessAndOnFailure) {
+    const std::wstring files[] = {Fixture(L"version_1_2_3_4.dll"), Fixture(L"version_without_root_block.dll"),
+                                  L"Gdiplus.dll"};
+    for (const std::wstring& file : files) {
+        SCOPED_TRACE(Narrow(file));
+        DWORD unused = 0;
+        const DWORD blockSize = GetFileVersionInfoSizeW(file.c_str(), &unused);
+        ASSERT_GT(blockSize, 0u);
+        wchar_t text[32];
+        for (int i = 0; i < 50; ++i) QueryFileVersion(file.c_str(), text);
+        const SIZE_T before = CommittedPrivateBytes();
+        // Enough queries that keeping their blocks would grow the process by a
+        // megabyte or more; the heap commits in steps of 64 KB.
+        const int runs = std::max(300, static_cast<int>((1024 * 1024 + blockSize - 1) / blockSize));
+        for (int i = 0; i < runs; ++i) QueryFileVersion(file.c_str(), text);
+        const SIZE_T after = CommittedPrivateBytes();
+        EXPECT_LT(after > before ? after - before : 0, 256u * 1024)
+            << "grew from " << before << " to " << after << " bytes; blocks of " << blockSize;
+    }
+}
+
+// The message boxes captioned "GDIPlus version" of this process.
+std::vector<HWND> VersionBoxes() { return DialogsOfProcess(GetCurrentProcessId(), L"GDIPlus version"); }
+
+bool WaitForBoxes(size_t count, DWORD timeoutMs = 10000) {
+    const DWORD start = GetTickCount();
+    while (VersionBoxes().size() != count) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// What the helper thread saw of one box.
+struct SeenBox {
+    std::wstring text;
+    HWND owner = nullptr;
+    bool hasOk = false;
+};
+
+SeenBox Inspect(HWND box) {
+    SeenBox seen;
+    wchar_t text[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    seen.text = text;
+    seen.owner = GetWindow(box, GW_OWNER);
+    seen.hasOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+    return seen;
+}
+
+void PressOk(HWND box) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
+    ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
+    const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
+    SeenBox seen;
+    std::atomic<bool> found{false};
+    std::thread helper([&] {
+        if (!WaitForBoxes(1)) return;
+        HWND box = VersionBoxes().front();
+        seen = Inspect(box);
+        found = true;
+        PressOk(box);
+    });
+    ShowGdiplusVersion();
+    helper.join();
+    ASSERT_TRUE(found) << "no box captioned \"GDIPlus version\" appeared";
+    EXPECT_EQ(Narrow(seen.text), Narrow(expected));
+    EXPECT_EQ(seen.owner, nullptr);
+    EXPECT_TRUE(seen.hasOk) << "the box should have one OK button";
+    EXPECT_EQ(Narrow(VersionText), Narrow(expected));
+    EXPECT_TRUE(VersionBoxes().empty());
+}
+
+class CheckGdiplusTest : public MainDialogTest {};
+
+// While a box is open its own loop serves the dialog: a second "Check GDI+"
+// opens a second box, and both show their text.
+TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
+    const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
+    SeenBox first, second;
+    std::atomic<bool> bothSeen{false}, dialogEnabled{false};
+    std::thread helper([&] {
+        if (!WaitForBoxes(1)) return;
+        HWND firstBox = VersionBoxes().front();
+        dialogEnabled = IsWindowEnabled(dialog) != FALSE;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
+        if (!WaitForBoxes(2)) {
+            PressOk(firstBox);
+            return;
+        }
+        HWND secondBox = nullptr;
+        for (HWND box : VersionBoxes()) {
+            if (box != firstBox) secondBox = box;
+        }
+        first = Inspect(firstBox);
+        second = Inspect(secondBox);
+        bothSeen = true;
+        PressOk(secondBox);
+        WaitForBoxes(1);
+        PressOk(firstBox);
+    });
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
+    helper.join();
+    ASSERT_TRUE(bothSeen) << "the second box did not open";
+    EXPECT_TRUE(dialogEnabled) << "the dialog was disabled while the box was open";
+    EXPECT_EQ(Narrow(first.text), Narrow(expected));
+    EXPECT_EQ(Narrow(second.text), Narrow(expected));
+    EXPECT_EQ(first.owner, nullptr);
+    EXPECT_EQ(second.owner, nullptr);
+    EXPECT_TRUE(VersionBoxes().empty());
+    EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+}  // namespace
