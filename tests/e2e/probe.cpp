@@ -1,0 +1,226 @@
+// lintrove_probe: reads the running GdipLintrove from another process, so that
+// the end-to-end suite can check what the program holds without driving it.
+// One command per line on stdin, one answer line on stdout:
+//
+//   dialog              "HWND PID" of the main dialog, or "none"
+//   exists              "1" while the main dialog exists, else "0"
+//   window ID           screen rectangle of control ID: "LEFT TOP RIGHT BOTTOM"
+//                       (ID 0: the dialog itself)
+//   client ID           client area of control ID on screen: "LEFT TOP WIDTH HEIGHT"
+//   slot                the canvas's colour slot, "0xAARRGGBB"
+//   pos                 the slider's position
+//   text ID             the text of control ID (UTF-8)
+//   focus               the control id with the keyboard focus in the dialog's
+//                       thread ("none" without one; "box" for a message box's control)
+//   boxes               the "GDIPlus version" message boxes: "COUNT" then, per box,
+//                       " | HWND OKX OKY LEFT TOP RIGHT BOTTOM TEXT" (OKX OKY: the
+//                       centre of its OK button; then the box's screen rectangle)
+//   menus               how many popup menus are showing
+//   clip                the rectangle the cursor is confined to: "LEFT TOP RIGHT BOTTOM"
+//   version FILE        the file version of FILE as four dotted numbers, or "none"
+//   quit
+//
+// Reading only: it sends WM_GETTEXT and TBM_GETPOS, which change nothing.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kDialogCaption[] = L"GDIPlus Lintrove";
+const wchar_t kBoxCaption[] = L"GDIPlus version";
+const int kCanvasId = 1001;
+const int kTrackbarId = 1004;
+const int kBoxTextId = 0xFFFF;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size);
+    return out;
+}
+
+HWND FindDialog() { return FindWindowW(L"#32770", kDialogCaption); }
+
+// A control's text through WM_GETTEXT (GetWindowTextW does not ask another
+// process's window for it).
+std::wstring ControlText(HWND window) {
+    wchar_t buffer[512] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                        &ignored);
+    return buffer;
+}
+
+std::wstring Caption(HWND window) {
+    wchar_t buffer[256] = {};
+    GetWindowTextW(window, buffer, 256);
+    return buffer;
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+BOOL CALLBACK CountMenu(HWND window, LPARAM count) {
+    if (ClassName(window) == L"#32768" && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM list) {
+    if (ClassName(window) == L"#32770" && Caption(window) == kBoxCaption && IsWindowVisible(window)) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> VersionBoxes() {
+    std::vector<HWND> boxes;
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+HWND Control(HWND dialog, int id) { return id == 0 ? dialog : GetDlgItem(dialog, id); }
+
+std::string VersionOf(const std::wstring& file) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+    if (size == 0) return "none";
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return "none";
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO)) {
+        return "none";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(HIWORD(info->dwFileVersionMS)),
+                  static_cast<unsigned>(LOWORD(info->dwFileVersionMS)),
+                  static_cast<unsigned>(HIWORD(info->dwFileVersionLS)),
+                  static_cast<unsigned>(LOWORD(info->dwFileVersionLS)));
+    return text;
+}
+
+std::string Answer(const std::string& command, const std::string& argument) {
+    char line[256];
+    if (command == "version") return VersionOf(Wide(argument));
+
+    if (command == "boxes") {
+        const std::vector<HWND> boxes = VersionBoxes();
+        std::string out = std::to_string(boxes.size());
+        for (HWND box : boxes) {
+            RECT ok = {};
+            RECT frame = {};
+            GetWindowRect(GetDlgItem(box, IDOK), &ok);
+            GetWindowRect(box, &frame);
+            std::snprintf(line, sizeof line, " | %lu %ld %ld %ld %ld %ld %ld ",
+                          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(box)), (ok.left + ok.right) / 2,
+                          (ok.top + ok.bottom) / 2, frame.left, frame.top, frame.right, frame.bottom);
+            out += line + Utf8(ControlText(GetDlgItem(box, kBoxTextId)));
+        }
+        return out;
+    }
+
+    if (command == "clip") {
+        RECT r = {};
+        GetClipCursor(&r);
+        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+        return line;
+    }
+    if (command == "menus") {
+        int count = 0;
+        EnumWindows(CountMenu, reinterpret_cast<LPARAM>(&count));
+        return std::to_string(count);
+    }
+
+    HWND dialog = FindDialog();
+    if (command == "exists") return dialog != nullptr ? "1" : "0";
+    if (dialog == nullptr) return "none";
+
+    if (command == "dialog") {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(dialog, &pid);
+        std::snprintf(line, sizeof line, "%lu %lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(dialog)),
+                      static_cast<unsigned long>(pid));
+        return line;
+    }
+    if (command == "slot") {
+        std::snprintf(line, sizeof line, "0x%08lX",
+                      static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));
+        return line;
+    }
+    if (command == "pos") {
+        DWORD_PTR position = 0;
+        SendMessageTimeoutW(GetDlgItem(dialog, kTrackbarId), TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
+        return std::to_string(static_cast<long>(position));
+    }
+    if (command == "focus") {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) || info.hwndFocus == nullptr) {
+            return "none";
+        }
+        if (GetAncestor(info.hwndFocus, GA_ROOT) != dialog) return "box";
+        return std::to_string(GetDlgCtrlID(info.hwndFocus));
+    }
+
+    const int id = std::atoi(argument.c_str());
+    HWND control = Control(dialog, id);
+    if (control == nullptr) return "none";
+    if (command == "window") {
+        RECT r = {};
+        GetWindowRect(control, &r);
+        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+        return line;
+    }
+    if (command == "client") {
+        RECT r = {};
+        GetClientRect(control, &r);
+        POINT origin = {0, 0};
+        ClientToScreen(control, &origin);
+        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", origin.x, origin.y, r.right, r.bottom);
+        return line;
+    }
+    if (command == "text") return Utf8(ControlText(control));
+    return "error unknown command";
+}
+
+}  // namespace
+
+int main() {
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (command == "quit") break;
+        std::string answer = Answer(command, argument);
+        for (char& c : answer) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        std::fputs((answer + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Runs end-to-end test modules against the built GdipLintrove.exe, in the Wine
+session of a build tree (tools/wine-session.sh start must have run).
+
+  run_e2e.py --build TREE --exe EXE --probe PROBE --shots DIR [MODULE...]
+
+MODULE names test modules of this folder (default: all test_*.py), optionally
+narrowed as MODULE.Class or MODULE.Class.test. Exit status 0 when all pass.
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import harness  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+
+    harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
+                          probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots))
+    os.makedirs(harness.CONFIG["shots"], exist_ok=True)
+
+    loader = unittest.TestLoader()
+    if args.names:
+        suite = loader.loadTestsFromNames(args.names)
+    else:
+        suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,72 @@
+"""The process as a whole: which keys end it, its exit code, and a start from a
+folder without cursor files."""
+
+import tempfile
+
+from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, copy_exe_alone, key,
+                     polyline_points, wait_until)
+
+
+class Ending(LintroveTest):
+    def test_escape_and_enter_leave_the_dialog_running(self):
+        self.focus_dialog()
+        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus")
+        # Keys are handled in order: once the Tab after a key has moved the
+        # focus on, the key before it has been handled too.
+        for name, focus_after in [("Return", OPQ), ("Escape", PCT50), ("Tab", PCT75)]:
+            with self.subTest(key=name):
+                key(name)
+                if name != "Tab":
+                    key("Tab")
+                self.wait_state(self.probe.focus, focus_after, "focus after %s and Tab" % name)
+                self.assertTrue(self.program.running(), "%s ended the program" % name)
+        # Enter on a focused preset presses it, and the dialog stays.
+        key("Return")
+        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "192", "alpha field after Enter on 75%")
+        self.wait_state(self.probe.slot, 0xBF000000, "colour slot after Enter on 75%")
+        key("Escape")
+        key("Tab")
+        self.wait_state(self.probe.focus, PCT25, "focus after Escape and Tab")
+        self.assertTrue(self.program.running())
+        self.assertTrue(self.probe.exists())
+
+    def test_alt_f4_ends_with_exit_code_0(self):
+        self.focus_dialog()
+        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus")
+        key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+        wait_until(lambda: not self.probe.exists(), what="the dialog to go")
+
+    def test_system_menu_close_ends_with_exit_code_0(self):
+        # Without a window manager Wine shows no caption, but Alt+Space still
+        # opens the system menu, whose Close is on "C".
+        self.focus_dialog()
+        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus")
+        key("alt+space")
+        wait_until(lambda: self.probe.menus() > 0, what="the system menu")
+        self.screen_until(lambda shot: True, "system-menu", "the system menu")
+        key("c")
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+class StartUp(LintroveTest):
+    def setUp(self):
+        # This class starts its own program.
+        pass
+
+    def test_starts_and_draws_without_cursors_folder(self):
+        with tempfile.TemporaryDirectory(prefix="lintrove-e2e-") as folder:
+            program = Program(self.probe, workdir=folder, exe=copy_exe_alone(folder))
+            self.program = program
+            self.addCleanup(program.stop)
+            program.start()
+            self.canvas = Canvas(self.probe)
+            self.assertEqual(self.probe.slot(), 0xFF000000)
+            points = [(50, 50), (150, 50), (200, 100), (300, 100)]
+            self.draw(points, wait_visible=True)
+            samples = polyline_points(points)
+            self.screen_until(lambda s: all(s.near(*self.canvas.shown_at(*p), BLACK) for p in samples),
+                              "stroke", "a black stroke")
+            self.focus_dialog()
+            key("alt+F4")
+            self.assertEqual(program.wait_exit(), 0)
