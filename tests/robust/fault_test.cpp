@@ -1,0 +1,248 @@
+// Faults the program must live through: bitmaps that cannot be made, locks
+// that fail (always, or now and then during a storm), and whole runs without
+// GDI+ started, without bitmaps or with every lock failing, which must still
+// end with exit code 0.
+#include <cstdio>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/bitmaps.h"
+#include "platform/test_seams.h"
+#include "res/resource.h"
+#include "tests/robust/gdip_census.h"
+#include "tests/robust/guarded_bitmaps.h"
+#include "tests/robust/message_storm.h"
+#include "tests/robust/other_process.h"
+#include "tests/robust/storm_seed.h"
+
+namespace {
+
+// "75%" leaves alpha 191 in the slot; swatch (3, 2) is 0x008E00.
+const ColourWord kBlackAt75 = 0xBF000000u;
+const ColourWord kSwatchAt75 = 0xBF008E00u;
+const ColourWord kSwatchOpaque = 0xFF008E00u;
+
+struct LockFaults {
+    bool canvas = false;
+    bool palette = false;
+    unsigned oneIn = 1;  // fail one lock in this many of the chosen bitmaps
+    std::mt19937 random;
+    long injected = 0;
+};
+LockFaults lockFaults;
+
+bool InjectedLockFault(GpBitmap* bitmap) {
+    const GuardedBitmap* guarded = FindGuardedBitmap(bitmap);
+    if (guarded == nullptr) return false;
+    const bool chosen = guarded->owner == BitmapOwner::Canvas ? lockFaults.canvas : lockFaults.palette;
+    if (!chosen || lockFaults.random() % lockFaults.oneIn != 0) return false;
+    ++lockFaults.injected;
+    return true;
+}
+
+const GuardedBitmap* GuardedOf(BitmapOwner owner) {
+    for (const GuardedBitmap& guarded : GuardedBitmapsMade()) {
+        if (guarded.owner == owner) return &guarded;
+    }
+    return nullptr;
+}
+
+// The pixels straight from the guarded memory: readable while every lock fails.
+ColourWord PixelInMemory(const GuardedBitmap& guarded, int x, int y) {
+    return *reinterpret_cast<const ColourWord*>(guarded.pixels + y * guarded.stride + x * 4);
+}
+bool AllPixelsZero(const GuardedBitmap& guarded) {
+    for (int y = 0; y < guarded.height; ++y) {
+        for (int x = 0; x < guarded.width; ++x) {
+            if (PixelInMemory(guarded, x, y) != 0) return false;
+        }
+    }
+    return true;
+}
+
+void Redraw(const DialogWindows& windows) {
+    RedrawWindow(windows.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+}
+
+void ExpectDialogReleasesEverything(const DialogWindows& windows) {
+    DestroyMainDialog(windows);
+    const GdipCensus census = CurrentGdipCensus();
+    EXPECT_EQ(census.graphics, 0);
+    EXPECT_EQ(census.brushes, 0);
+    EXPECT_EQ(census.images, 0);
+    EXPECT_EQ(census.locksHeld, 0);
+    EXPECT_EQ(LiveBitmapCount(), 0);
+    UseOrdinaryBitmaps();
+    EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+}
+
+const std::vector<POINT> kStroke = {{10, 20}, {60, 20}, {60, 70}, {0xFFFF, 0xFFFF}};
+
+}  // namespace
+
+TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
+    struct Case {
+        const char* name;
+        bool canvasMissing;
+        bool paletteMissing;
+    };
+    const Case cases[] = {
+        {"no canvas bitmap", true, false},
+        {"no palette bitmap", false, true},
+        {"neither bitmap", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedBitmapOptions options;
+        options.canvasCannotBeMade = c.canvasMissing;
+        options.paletteCannotBeMade = c.paletteMissing;
+        UseGuardedBitmaps(options);
+        const DialogWindows windows = OpenMainDialog();
+        ASSERT_NE(windows.dialog, nullptr);
+        EXPECT_EQ(LiveBitmapCount(), (c.canvasMissing ? 0 : 1) + (c.paletteMissing ? 0 : 1));
+        EXPECT_EQ(GetWindowLongPtrW(windows.canvas, GWLP_USERDATA) == 0, c.canvasMissing);
+        EXPECT_EQ(GetWindowLongPtrW(windows.palette, GWLP_USERDATA) == 0, c.paletteMissing);
+
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        ASSERT_TRUE(PickCell(windows.palette, 3, 2));
+        EXPECT_EQ(ColourSlot(windows), c.paletteMissing ? kBlackAt75 : kSwatchAt75)
+            << "a pick without a palette bitmap leaves the slot as it was";
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
+        SendStroke(windows.canvas, kStroke);
+        Redraw(windows);
+        if (!c.canvasMissing) {
+            const GuardedBitmap* canvas = GuardedOf(BitmapOwner::Canvas);
+            ASSERT_NE(canvas, nullptr);
+            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
+        }
+        ExpectDialogReleasesEverything(windows);
+    }
+    std::printf("bitmaps refused: %ld\n", BitmapsRefused());
+}
+
+TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
+    struct Case {
+        const char* name;
+        bool canvasFails;
+        bool paletteFails;
+    };
+    const Case cases[] = {
+        {"canvas locks fail", true, false},
+        {"palette locks fail", false, true},
+        {"every lock fails", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseGuardedBitmaps(GuardedBitmapOptions{});
+        lockFaults.canvas = c.canvasFails;
+        lockFaults.palette = c.paletteFails;
+        lockFaults.oneIn = 1;
+        lockFaultForTesting = InjectedLockFault;
+        const DialogWindows windows = OpenMainDialog();
+        ASSERT_NE(windows.dialog, nullptr);
+        const GuardedBitmap* canvas = GuardedOf(BitmapOwner::Canvas);
+        const GuardedBitmap* palette = GuardedOf(BitmapOwner::Palette);
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(palette, nullptr);
+        if (c.paletteFails) {
+            EXPECT_TRUE(AllPixelsZero(*palette)) << "the palette filled its bitmap without a lock";
+        } else {
+            EXPECT_EQ(PixelInMemory(*palette, 3, 2), kSwatchOpaque);
+        }
+
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        ASSERT_TRUE(PickCell(windows.palette, 3, 2));
+        EXPECT_EQ(ColourSlot(windows), c.paletteFails ? kBlackAt75 : kSwatchAt75);
+        SendStroke(windows.canvas, kStroke);
+        Redraw(windows);
+        if (c.canvasFails) {
+            EXPECT_TRUE(AllPixelsZero(*canvas)) << "a stroke wrote without a lock";
+        } else {
+            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
+        }
+
+        // Once the locks work again, so do the strokes.
+        lockFaultForTesting = nullptr;
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
+        SendStroke(windows.canvas, kStroke);
+        EXPECT_EQ(PixelInMemory(*canvas, 60, 45), ColourSlot(windows));
+        ExpectDialogReleasesEverything(windows);
+    }
+    std::printf("lock failures injected: %ld\n", lockFaults.injected);
+}
+
+TEST(Faults, LocksFailingNowAndThenDuringAStorm) {
+    const long kMessages = 20000;
+    std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
+    UseGuardedBitmaps(GuardedBitmapOptions{});
+    const DialogWindows windows = OpenMainDialog();
+    ASSERT_NE(windows.dialog, nullptr);
+    const long injectedBefore = lockFaults.injected;
+    const long locksBefore = CurrentGdipCensus().locksTaken;
+    lockFaults.canvas = true;
+    lockFaults.palette = true;
+    lockFaults.oneIn = 3;
+    lockFaults.random.seed(stormSeed);
+    lockFaultForTesting = InjectedLockFault;
+
+    MessageStorm storm(windows, stormSeed + 2, StormDelivery::InProcess);
+    long lockHeldAcrossMessages = 0;
+    for (long i = 0; i < kMessages; ++i) {
+        storm.Next();
+        if (CurrentGdipCensus().locksHeld != 0) ++lockHeldAcrossMessages;
+        if (i % 2000 == 0) PumpMessages();
+    }
+    PumpMessages();
+    lockFaultForTesting = nullptr;
+    std::printf("storm with failing locks:\n%s  lock failures injected %ld, locks taken %ld\n",
+                storm.Counts().Describe().c_str(), lockFaults.injected - injectedBefore,
+                CurrentGdipCensus().locksTaken - locksBefore);
+    EXPECT_EQ(lockHeldAcrossMessages, 0);
+    EXPECT_GT(lockFaults.injected - injectedBefore, 0);
+    ExpectDialogStillWorks(windows);
+    ExpectDialogReleasesEverything(windows);
+}
+
+TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
+    ASSERT_FALSE(cursorsFolder.empty()) << "run with --cursors=PATH";
+    const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
+    struct Case {
+        const wchar_t* role;
+        bool pickLeavesSlot;  // the palette has no readable bitmap
+    };
+    // Wine's GDI+ makes objects without GdiplusStartup, so there the run
+    // without it still picks colours; only its survival and exit are checked.
+    const Case cases[] = {{L"no-gdiplus", false}, {L"no-bitmaps", true}, {L"failing-locks", true}};
+    UINT marker = 7000;
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role, c.role + lstrlenW(c.role)));
+        OtherProcess child;
+        std::string error;
+        ASSERT_TRUE(child.Start(L"\"" + ThisExecutable() + L"\" --lintrove-child=" + c.role, folder, &error))
+            << error;
+        ++runs;
+        const DialogWindows& windows = child.Windows();
+        PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitUntilHandled(child, ++marker));
+        EXPECT_EQ(child.ColourSlot(), kBlackAt75);
+
+        POINT cell{3 * 16 + 8, 2 * 16 + 8};
+        ClientToScreen(windows.palette, &cell);
+        SetCursorPos(cell.x, cell.y);
+        PostMessageW(windows.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        PostMessageW(windows.palette, WM_LBUTTONUP, 0, 0);
+        ASSERT_TRUE(WaitUntilHandled(child, ++marker));
+        if (c.pickLeavesSlot) {
+            EXPECT_EQ(child.ColourSlot(), kBlackAt75);
+        }
+        std::printf("%ls: colour slot after the pick %08lX\n", c.role, static_cast<unsigned long>(child.ColourSlot()));
+
+        ASSERT_TRUE(DrawAndWait(child)) << "the run stopped answering";
+        EXPECT_EQ(child.ColourSlot() >> 24, 63u) << "a preset after the stroke";
+        EXPECT_EQ(child.CloseAndWait(), 0u);
+    }
+    std::printf("runs with a fault built in: %d\n", runs);
+}

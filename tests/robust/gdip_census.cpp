@@ -1,0 +1,165 @@
+#include "tests/robust/gdip_census.h"
+
+#include <cstring>
+
+namespace {
+
+using Gdiplus::GpStatus;
+using Gdiplus::Ok;
+
+volatile LONG graphicsLive = 0;
+volatile LONG brushesLive = 0;
+volatile LONG imagesLive = 0;
+volatile LONG locksHeld = 0;
+volatile LONG locksTaken = 0;
+volatile LONG confinements = 0;
+volatile LONG frees = 0;
+
+// Every import-table entry of this executable that holds `original` now holds
+// `replacement`. Returns how many entries were replaced.
+int ReplaceImport(const char* dll, void* original, void* replacement) {
+    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    int replaced = 0;
+    for (; descriptor->Name != 0; ++descriptor) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), dll) != 0) continue;
+        auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+        for (; thunk->u1.Function != 0; ++thunk) {
+            if (reinterpret_cast<void*>(thunk->u1.Function) != original) continue;
+            DWORD previous = 0;
+            VirtualProtect(&thunk->u1.Function, sizeof(thunk->u1.Function), PAGE_READWRITE, &previous);
+            thunk->u1.Function = reinterpret_cast<decltype(thunk->u1.Function)>(replacement);
+            VirtualProtect(&thunk->u1.Function, sizeof(thunk->u1.Function), previous, &previous);
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
+template <typename Function>
+Function Exported(const char* dll, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(dll), name)));
+}
+
+typedef GpStatus(WINGDIPAPI* CreateFromHwndFn)(HWND, GpGraphics**);
+typedef GpStatus(WINGDIPAPI* CreateFromHdcFn)(HDC, GpGraphics**);
+typedef GpStatus(WINGDIPAPI* DeleteGraphicsFn)(GpGraphics*);
+typedef GpStatus(WINGDIPAPI* CreateSolidFillFn)(Gdiplus::ARGB, GpSolidFill**);
+typedef GpStatus(WINGDIPAPI* DeleteBrushFn)(GpBrush*);
+typedef GpStatus(WINGDIPAPI* CreateBitmapFromScan0Fn)(INT, INT, INT, Gdiplus::PixelFormat, BYTE*, GpBitmap**);
+typedef GpStatus(WINGDIPAPI* DisposeImageFn)(GpImage*);
+typedef GpStatus(WINGDIPAPI* LockBitsFn)(GpBitmap*, const Gdiplus::GpRect*, UINT, Gdiplus::PixelFormat,
+                                         BitmapData*);
+typedef GpStatus(WINGDIPAPI* UnlockBitsFn)(GpBitmap*, BitmapData*);
+typedef BOOL(WINAPI* ClipCursorFn)(const RECT*);
+
+CreateFromHwndFn realCreateFromHwnd;
+CreateFromHdcFn realCreateFromHdc;
+DeleteGraphicsFn realDeleteGraphics;
+CreateSolidFillFn realCreateSolidFill;
+DeleteBrushFn realDeleteBrush;
+CreateBitmapFromScan0Fn realCreateBitmapFromScan0;
+DisposeImageFn realDisposeImage;
+LockBitsFn realLockBits;
+UnlockBitsFn realUnlockBits;
+
+GpStatus WINGDIPAPI CountedCreateFromHwnd(HWND window, GpGraphics** graphics) {
+    const GpStatus status = realCreateFromHwnd(window, graphics);
+    if (status == Ok && *graphics != nullptr) InterlockedIncrement(&graphicsLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedCreateFromHdc(HDC dc, GpGraphics** graphics) {
+    const GpStatus status = realCreateFromHdc(dc, graphics);
+    if (status == Ok && *graphics != nullptr) InterlockedIncrement(&graphicsLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedDeleteGraphics(GpGraphics* graphics) {
+    const GpStatus status = realDeleteGraphics(graphics);
+    if (status == Ok && graphics != nullptr) InterlockedDecrement(&graphicsLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedCreateSolidFill(Gdiplus::ARGB colour, GpSolidFill** brush) {
+    const GpStatus status = realCreateSolidFill(colour, brush);
+    if (status == Ok && *brush != nullptr) InterlockedIncrement(&brushesLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedDeleteBrush(GpBrush* brush) {
+    const GpStatus status = realDeleteBrush(brush);
+    if (status == Ok && brush != nullptr) InterlockedDecrement(&brushesLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedCreateBitmapFromScan0(INT width, INT height, INT stride,
+                                                 Gdiplus::PixelFormat format, BYTE* scan0,
+                                                 GpBitmap** bitmap) {
+    const GpStatus status = realCreateBitmapFromScan0(width, height, stride, format, scan0, bitmap);
+    if (status == Ok && *bitmap != nullptr) InterlockedIncrement(&imagesLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedDisposeImage(GpImage* image) {
+    const GpStatus status = realDisposeImage(image);
+    if (status == Ok && image != nullptr) InterlockedDecrement(&imagesLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedLockBits(GpBitmap* bitmap, const Gdiplus::GpRect* rect, UINT mode,
+                                    Gdiplus::PixelFormat format, BitmapData* data) {
+    const GpStatus status = realLockBits(bitmap, rect, mode, format, data);
+    if (status == Ok) {
+        InterlockedIncrement(&locksHeld);
+        InterlockedIncrement(&locksTaken);
+    }
+    return status;
+}
+GpStatus WINGDIPAPI CountedUnlockBits(GpBitmap* bitmap, BitmapData* data) {
+    const GpStatus status = realUnlockBits(bitmap, data);
+    if (status == Ok) InterlockedDecrement(&locksHeld);
+    return status;
+}
+
+BOOL WINAPI CountedClipCursor(const RECT* rect) {
+    InterlockedIncrement(rect != nullptr ? &confinements : &frees);
+    return TRUE;
+}
+
+template <typename Function>
+bool Count(const char* name, Function* real, Function counted) {
+    *real = Exported<Function>("gdiplus.dll", name);
+    return *real != nullptr && ReplaceImport("gdiplus.dll", reinterpret_cast<void*>(*real),
+                                             reinterpret_cast<void*>(counted)) > 0;
+}
+
+}  // namespace
+
+bool StartGdipCensus() {
+    static bool started = false;
+    static bool complete = true;
+    if (started) return complete;
+    started = true;
+    complete &= Count("GdipCreateFromHWND", &realCreateFromHwnd, CountedCreateFromHwnd);
+    complete &= Count("GdipCreateFromHDC", &realCreateFromHdc, CountedCreateFromHdc);
+    complete &= Count("GdipDeleteGraphics", &realDeleteGraphics, CountedDeleteGraphics);
+    complete &= Count("GdipCreateSolidFill", &realCreateSolidFill, CountedCreateSolidFill);
+    complete &= Count("GdipDeleteBrush", &realDeleteBrush, CountedDeleteBrush);
+    complete &= Count("GdipCreateBitmapFromScan0", &realCreateBitmapFromScan0, CountedCreateBitmapFromScan0);
+    complete &= Count("GdipDisposeImage", &realDisposeImage, CountedDisposeImage);
+    complete &= Count("GdipBitmapLockBits", &realLockBits, CountedLockBits);
+    complete &= Count("GdipBitmapUnlockBits", &realUnlockBits, CountedUnlockBits);
+    return complete;
+}
+
+GdipCensus CurrentGdipCensus() {
+    return GdipCensus{graphicsLive, brushesLive, imagesLive, locksHeld, locksTaken};
+}
+
+void CountConfinementInsteadOfClipping() {
+    static bool replaced = false;
+    if (replaced) return;
+    replaced = true;
+    ReplaceImport("user32.dll", reinterpret_cast<void*>(Exported<ClipCursorFn>("user32.dll", "ClipCursor")),
+                  reinterpret_cast<void*>(CountedClipCursor));
+}
+
+ConfinementCounts CurrentConfinementCounts() { return ConfinementCounts{confinements, frees}; }

@@ -1,0 +1,51 @@
+// Bitmaps whose pixels sit against inaccessible pages: made through the
+// program's bitmap factory hook, so that any read or write a little past either
+// end of a bitmap's pixels faults at once and ends the process.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Which end of the pixel buffer touches a no-access page. The other end is
+// followed or preceded by less than a page of accessible slack, filled with a
+// known byte so that a short stray write there still shows.
+enum class GuardedEnd { AfterLastRow, BeforeFirstRow };
+
+// What a bitmap of a given size is in the dialog: the palette's is 12 x 12.
+enum class BitmapOwner { Canvas, Palette };
+BitmapOwner OwnerOfSize(INT width, INT height);
+
+struct GuardedBitmap {
+    GpBitmap* bitmap;
+    BitmapOwner owner;
+    INT width;
+    INT height;
+    INT stride;
+    unsigned char* pixels;  // what a lock of the bitmap hands out as Scan0
+    unsigned char* region;  // the whole reservation, guard pages included
+    unsigned char* slack;
+    std::size_t slackBytes;
+};
+
+struct GuardedBitmapOptions {
+    GuardedEnd end = GuardedEnd::AfterLastRow;
+    bool canvasCannotBeMade = false;
+    bool paletteCannotBeMade = false;
+};
+
+// Points the program's factory at guarded bitmaps, until UseOrdinaryBitmaps.
+void UseGuardedBitmaps(const GuardedBitmapOptions& options);
+void UseOrdinaryBitmaps();
+
+// How many bitmaps the factory refused to make, as the options asked.
+long BitmapsRefused();
+
+// The guarded bitmaps made so far and not yet released.
+const std::vector<GuardedBitmap>& GuardedBitmapsMade();
+const GuardedBitmap* FindGuardedBitmap(GpBitmap* bitmap);
+
+// Frees the memory of every guarded bitmap; call only once the program has
+// disposed of them all. Returns how many slack bytes had been overwritten.
+std::size_t ReleaseGuardedBitmaps();

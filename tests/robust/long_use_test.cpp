@@ -1,0 +1,149 @@
+// Long use: a hundred thousand strokes with picks and presets among them, and
+// the dialog made and destroyed again and again. The program's GDI+ objects
+// must stay as they were and the process's memory must not grow.
+#include <cstdio>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/bitmaps.h"
+#include "res/resource.h"
+#include "tests/robust/dialog_harness.h"
+#include "tests/robust/gdip_census.h"
+#include "tests/robust/storm_seed.h"
+
+namespace {
+
+const long kStrokes = 100000;
+const long kWarmUpStrokes = 5000;
+const long kPickEvery = 10;     // 10 000 picks
+const long kPresetEvery = 100;  // 1 000 presets
+const long kPumpEvery = 1000;
+const int kDialogRounds = 200;
+const int kWarmUpRounds = 20;
+// Growth allowed after warm-up: Wine's own heaps round up in blocks of this order.
+const std::size_t kMemoryMargin = 1u << 20;
+
+const int kPresetIds[] = {IDC_OPQ, IDC_75PCT, IDC_50PCT, IDC_25PCT, IDC_TRNS};
+
+struct Use {
+    long strokes = 0;
+    long picks = 0;
+    long presets = 0;
+};
+
+class LongUser {
+public:
+    LongUser(const DialogWindows& windows, std::uint32_t seed)
+        : windows_(windows), random_(seed), canvas_(ClientSize(windows.canvas)) {}
+
+    void Strokes(long count) {
+        for (long i = 0; i < count; ++i) {
+            const int moves = 1 + static_cast<int>(random_() % 4);
+            SendMessageW(windows_.canvas, WM_LBUTTONDOWN, MK_LBUTTON, Point());
+            for (int m = 0; m < moves; ++m) SendMessageW(windows_.canvas, WM_MOUSEMOVE, MK_LBUTTON, Point());
+            SendMessageW(windows_.canvas, WM_LBUTTONUP, 0, Point());
+            ++use_.strokes;
+            if (use_.strokes % kPickEvery == 0) Pick();
+            if (use_.strokes % kPresetEvery == 0) Preset();
+            if (use_.strokes % kPumpEvery == 0) PumpMessages();
+        }
+        PumpMessages();
+    }
+    const Use& Done() const { return use_; }
+
+private:
+    // Inside the canvas nearly always; now and then anywhere in 16 bits.
+    LPARAM Point() {
+        if (random_() % 50 == 0) return static_cast<LPARAM>(random_());
+        return MAKELPARAM(random_() % canvas_.cx, random_() % canvas_.cy);
+    }
+    void Pick() {
+        POINT cell{static_cast<LONG>(random_() % 192), static_cast<LONG>(random_() % 192)};
+        ClientToScreen(windows_.palette, &cell);
+        SetCursorPos(cell.x, cell.y);
+        SendMessageW(windows_.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        SendMessageW(windows_.palette, WM_LBUTTONUP, 0, 0);
+        ++use_.picks;
+    }
+    void Preset() {
+        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(kPresetIds[random_() % 5], BN_CLICKED), 0);
+        ++use_.presets;
+    }
+
+    DialogWindows windows_;
+    std::mt19937 random_;
+    SIZE canvas_;
+    Use use_;
+};
+
+void PrintFigures(const char* when) {
+    const GdipCensus census = CurrentGdipCensus();
+    std::printf("%-28s graphics %ld, brushes %ld, images %ld, bitmaps %ld, locks held %ld, private memory %zu bytes\n",
+                when, census.graphics, census.brushes, census.images, LiveBitmapCount(), census.locksHeld,
+                PrivateBytes());
+}
+
+bool SameObjects(const GdipCensus& a, const GdipCensus& b) {
+    return a.graphics == b.graphics && a.brushes == b.brushes && a.images == b.images && a.locksHeld == b.locksHeld;
+}
+
+}  // namespace
+
+TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
+    CountConfinementInsteadOfClipping();
+    std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
+    const DialogWindows windows = OpenMainDialog();
+    ASSERT_NE(windows.dialog, nullptr);
+    LongUser user(windows, stormSeed);
+    user.Strokes(kWarmUpStrokes);
+    const GdipCensus start = CurrentGdipCensus();
+    const LONG bitmapsAtStart = LiveBitmapCount();
+    const std::size_t memoryAtStart = PrivateBytes();
+    const ConfinementCounts confinedAtStart = CurrentConfinementCounts();
+    std::printf("warm-up: %ld strokes\n", kWarmUpStrokes);
+    PrintFigures("after warm-up:");
+
+    user.Strokes(kStrokes);
+    PrintFigures("after the long use:");
+    const Use& use = user.Done();
+    std::printf("after warm-up: strokes %ld, picks %ld, presets %ld (warm-up included: %ld, %ld, %ld)\n",
+                kStrokes, kStrokes / kPickEvery, kStrokes / kPresetEvery, use.strokes, use.picks, use.presets);
+    const ConfinementCounts confined = CurrentConfinementCounts();
+    EXPECT_EQ(confined.confined - confinedAtStart.confined, kStrokes) << "one confinement per press";
+    EXPECT_EQ(confined.freed - confinedAtStart.freed, kStrokes) << "one release of it per release";
+
+    EXPECT_TRUE(SameObjects(CurrentGdipCensus(), start)) << "GDI+ objects came or went during use";
+    EXPECT_EQ(start.graphics, 1) << "the canvas keeps one graphics for its life";
+    EXPECT_EQ(start.brushes, 1);
+    EXPECT_EQ(start.images, 2);
+    EXPECT_EQ(start.locksHeld, 0) << "a lock outlived its message during the warm-up";
+    EXPECT_EQ(LiveBitmapCount(), bitmapsAtStart);
+    EXPECT_LE(PrivateBytes(), memoryAtStart + kMemoryMargin);
+    ExpectDialogStillWorks(windows);
+    DestroyMainDialog(windows);
+}
+
+TEST(LongUse, DialogMadeAndDestroyedAgainAndAgainReleasesEverything) {
+    std::size_t memoryAfterWarmUp = 0;
+    int roundsLeavingObjects = 0;
+    for (int round = 0; round < kDialogRounds; ++round) {
+        if (round == kWarmUpRounds) {
+            memoryAfterWarmUp = PrivateBytes();
+            PrintFigures("after the warm-up rounds:");
+        }
+        const DialogWindows windows = OpenMainDialog();
+        ASSERT_NE(windows.dialog, nullptr);
+        SendStroke(windows.canvas, {{5, 5}, {100, 60}});
+        DestroyMainDialog(windows);
+        const GdipCensus census = CurrentGdipCensus();
+        if (census.graphics != 0 || census.brushes != 0 || census.images != 0 || census.locksHeld != 0 ||
+            LiveBitmapCount() != 0) {
+            ++roundsLeavingObjects;
+        }
+    }
+    PrintFigures("after the last round:");
+    std::printf("dialogs made and destroyed: %d\n", kDialogRounds);
+    EXPECT_EQ(roundsLeavingObjects, 0) << "rounds after which a GDI+ object was still alive";
+    EXPECT_LE(PrivateBytes(), memoryAfterWarmUp + kMemoryMargin);
+}

@@ -1,0 +1,214 @@
+#include "tests/robust/message_storm.h"
+
+#include <cstdio>
+
+#include "res/resource.h"
+
+namespace {
+
+const char* const kKindNames[kStormKinds] = {
+    "canvas moves",      "canvas presses",      "canvas releases",    "canvas double clicks",
+    "canvas erases",     "canvas paints",       "palette presses",    "palette releases",
+    "palette moves",     "palette erases",      "palette paints",     "preset commands",
+    "other commands",    "dialog scrolls",      "released captures",  "other notifications",
+    "slider positions",  "slider keys",         "cursor jumps",       "invalidations",
+    "version boxes",
+};
+
+const int kOtherIds[] = {IDOK, IDCANCEL, IDC_CANVAS, IDC_ALPHAGROUP, IDC_ALPHATRACK, IDC_ALPHAEDIT,
+                         IDC_PALETTE, 0, 0xFFFF};
+const int kPresetIds[] = {IDC_OPQ, IDC_75PCT, IDC_50PCT, IDC_25PCT, IDC_TRNS};
+const std::uint16_t kExtremes[] = {0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+const UINT kSliderKeys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT, VK_HOME, VK_END};
+const UINT kNotifyCodes[] = {static_cast<UINT>(NM_CLICK), static_cast<UINT>(NM_RETURN),
+                             static_cast<UINT>(NM_SETFOCUS), static_cast<UINT>(NM_KILLFOCUS),
+                             static_cast<UINT>(NM_OUTOFMEMORY), 0};
+
+template <typename T, std::size_t N>
+T Pick(std::mt19937& random, const T (&choices)[N]) {
+    return choices[random() % N];
+}
+
+}  // namespace
+
+long long StormCounts::Total() const {
+    long long total = 0;
+    for (long long n : byKind) total += n;
+    return total;
+}
+
+void StormCounts::Add(const StormCounts& other) {
+    for (int i = 0; i < kStormKinds; ++i) byKind[i] += other.byKind[i];
+    sent += other.sent;
+    posted += other.posted;
+}
+
+std::string StormCounts::Describe() const {
+    std::string text;
+    char line[96];
+    for (int i = 0; i < kStormKinds; ++i) {
+        if (byKind[i] == 0) continue;
+        std::snprintf(line, sizeof(line), "  %-22s %lld\n", kKindNames[i], byKind[i]);
+        text += line;
+    }
+    std::snprintf(line, sizeof(line), "  %-22s %lld (%lld sent, %lld posted)\n", "messages", sent + posted,
+                  sent, posted);
+    text += line;
+    return text;
+}
+
+MessageStorm::MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery)
+    : windows_(windows),
+      delivery_(delivery),
+      random_(seed),
+      canvasSize_(ClientSize(windows.canvas)),
+      paletteSize_(ClientSize(windows.palette)) {}
+
+// Mostly inside the window, often on and just past its edges, and now and
+// then anywhere in 16 bits, the extremes included.
+std::uint16_t MessageStorm::Coordinate(std::int32_t limit) {
+    const unsigned roll = random_() % 100;
+    if (roll < 45) return static_cast<std::uint16_t>(random_() % static_cast<unsigned>(limit));
+    if (roll < 60) return static_cast<std::uint16_t>(limit - 2 + static_cast<std::int32_t>(random_() % 5));
+    if (roll < 70) return static_cast<std::uint16_t>(random_() % 3);
+    if (roll < 85) return static_cast<std::uint16_t>(random_());
+    return Pick(random_, kExtremes);
+}
+
+LPARAM MessageStorm::PointIn(SIZE size) {
+    const std::uint16_t x = Coordinate(size.cx);
+    const std::uint16_t y = Coordinate(size.cy);
+    return static_cast<LPARAM>(static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 16));
+}
+
+void MessageStorm::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, StormKind kind,
+                           bool mayPost) {
+    ++counts_.byKind[kind];
+    if (delivery_ == StormDelivery::Posted || (mayPost && random_() % 10 == 0)) {
+        PostMessageW(window, message, wParam, lParam);
+        ++counts_.posted;
+    } else {
+        SendMessageW(window, message, wParam, lParam);
+        ++counts_.sent;
+    }
+}
+
+void MessageStorm::CanvasMessage() {
+    const HWND canvas = windows_.canvas;
+    const WPARAM keys = random_() % 2 ? MK_LBUTTON : static_cast<WPARAM>(random_() & 0xFFFF);
+    const unsigned roll = random_() % 1000;
+    if (roll < 850) {
+        Deliver(canvas, WM_MOUSEMOVE, keys, PointIn(canvasSize_), kCanvasMove, true);
+    } else if (roll < 885) {
+        Deliver(canvas, WM_LBUTTONDOWN, keys, PointIn(canvasSize_), kCanvasPress, true);
+    } else if (roll < 920) {
+        Deliver(canvas, WM_LBUTTONUP, keys, PointIn(canvasSize_), kCanvasRelease, true);
+    } else if (roll < 930) {
+        Deliver(canvas, WM_LBUTTONDBLCLK, keys, PointIn(canvasSize_), kCanvasDoubleClick, true);
+    } else if (roll < 998) {
+        if (delivery_ == StormDelivery::InProcess) {
+            // The canvas's own DC (CS_OWNDC): valid as long as the window.
+            Deliver(canvas, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(canvas)), 0, kCanvasErase, true);
+        } else {
+            ++counts_.byKind[kInvalidate];
+            InvalidateRect(canvas, nullptr, TRUE);
+        }
+    } else {
+        Deliver(canvas, WM_PAINT, 0, 0, kCanvasPaint, false);
+    }
+}
+
+void MessageStorm::PaletteMessage() {
+    const HWND palette = windows_.palette;
+    const unsigned roll = random_() % 1000;
+    if (roll < 350) {
+        if (random_() % 3 == 0) CursorJump();
+        Deliver(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointIn(paletteSize_), kPalettePress, true);
+    } else if (roll < 450) {
+        Deliver(palette, WM_LBUTTONUP, 0, PointIn(paletteSize_), kPaletteRelease, true);
+    } else if (roll < 800) {
+        Deliver(palette, WM_MOUSEMOVE, random_() & 0xFFFF, PointIn(paletteSize_), kPaletteMove, true);
+    } else if (roll < 980) {
+        if (delivery_ == StormDelivery::InProcess) {
+            Deliver(palette, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(palette)), 0, kPaletteErase, true);
+        } else {
+            ++counts_.byKind[kInvalidate];
+            InvalidateRect(palette, nullptr, TRUE);
+        }
+    } else {
+        Deliver(palette, WM_PAINT, 0, 0, kPalettePaint, false);
+    }
+}
+
+void MessageStorm::DialogMessage() {
+    const HWND dialog = windows_.dialog;
+    const unsigned roll = random_() % 100;
+    if (roll < 40) {
+        const bool preset = random_() % 100 < 35;
+        int id = preset ? Pick(random_, kPresetIds)
+                        : (random_() % 3 == 0 ? Pick(random_, kOtherIds) : static_cast<int>(random_() & 0xFFFF));
+        if (id == IDC_CHECKGDIP) id = IDC_ALPHAGROUP;  // its message box has a storm of its own
+        const WORD code = random_() % 2 ? BN_CLICKED : static_cast<WORD>(random_());
+        LPARAM control = 0;
+        if (delivery_ == StormDelivery::InProcess && random_() % 2) {
+            control = reinterpret_cast<LPARAM>(GetDlgItem(dialog, id));
+        }
+        Deliver(dialog, WM_COMMAND, MAKEWPARAM(id, code), control, preset ? kDialogPreset : kDialogCommand, true);
+    } else if (roll < 60) {
+        const WPARAM request = MAKEWPARAM(random_() % 9, random_() & 0xFFFF);
+        const LPARAM from = random_() % 2 ? reinterpret_cast<LPARAM>(windows_.trackbar) : 0;
+        Deliver(dialog, WM_VSCROLL, request, from, kDialogScroll, true);
+    } else if (roll < 80 && delivery_ == StormDelivery::InProcess) {
+        // Only this process may hand the dialog a pointer: the header is the storm's.
+        const unsigned codeRoll = random_() % 10;
+        header_.code = codeRoll < 4 ? static_cast<UINT>(NM_RELEASEDCAPTURE)
+                                    : (codeRoll < 6 ? Pick(random_, kNotifyCodes) : static_cast<UINT>(random_()));
+        const HWND senders[] = {windows_.trackbar, windows_.canvas, windows_.edit, nullptr};
+        header_.hwndFrom = Pick(random_, senders);
+        header_.idFrom = random_() % 2 ? IDC_ALPHATRACK : random_() & 0xFFFF;
+        const StormKind kind = header_.code == static_cast<UINT>(NM_RELEASEDCAPTURE) ? kDialogReleasedCapture
+                                                                                      : kDialogNotify;
+        Deliver(dialog, WM_NOTIFY, header_.idFrom, reinterpret_cast<LPARAM>(&header_), kind, false);
+    } else {
+        SliderMessage();
+    }
+}
+
+void MessageStorm::SliderMessage() {
+    if (random_() % 2) {
+        const LPARAM position = random_() % 4 == 0 ? static_cast<LPARAM>(static_cast<std::int32_t>(random_()))
+                                                   : static_cast<LPARAM>(random_() % 300) - 20;
+        Deliver(windows_.trackbar, TBM_SETPOS, random_() % 2, position, kSliderPosition, true);
+    } else {
+        // The slider answers a key with WM_VSCROLL to the dialog, as a person's key would.
+        Deliver(windows_.trackbar, WM_KEYDOWN, Pick(random_, kSliderKeys), 1, kSliderKey, true);
+    }
+}
+
+// A jump near the palette, or anywhere on the screen: a pick reads the cursor
+// where it is, which a stroke in progress may be confining to the canvas.
+void MessageStorm::CursorJump() {
+    ++counts_.byKind[kCursorJump];
+    RECT palette{};
+    GetWindowRect(windows_.palette, &palette);
+    if (random_() % 2) {
+        SetCursorPos(palette.left - 20 + static_cast<int>(random_() % (palette.right - palette.left + 40)),
+                     palette.top - 20 + static_cast<int>(random_() % (palette.bottom - palette.top + 40)));
+    } else {
+        SetCursorPos(static_cast<int>(random_() % GetSystemMetrics(SM_CXSCREEN)),
+                     static_cast<int>(random_() % GetSystemMetrics(SM_CYSCREEN)));
+    }
+}
+
+void MessageStorm::Next() {
+    const unsigned roll = random_() % 100;
+    if (roll < 66) {
+        CanvasMessage();
+    } else if (roll < 88) {
+        PaletteMessage();
+    } else if (roll < 99) {
+        DialogMessage();
+    } else {
+        CursorJump();
+    }
+}

@@ -1,0 +1,151 @@
+#include "tests/robust/other_process.h"
+
+#include <vector>
+
+#include "res/resource.h"
+
+std::wstring programPath;
+std::wstring cursorsFolder;
+
+namespace {
+
+const DWORD kDialogWaitMs = 30000;
+const DWORD kExitWaitMs = 20000;
+const UINT kAnswerMs = 10000;
+
+struct DialogSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessDialog(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) return TRUE;
+    wchar_t className[32] = {};
+    wchar_t caption[64] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, caption, 64);
+    if (lstrcmpW(className, L"#32770") == 0 && lstrcmpW(caption, L"GDIPlus Lintrove") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring ThisExecutable() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+OtherProcess::~OtherProcess() {
+    if (process_.hProcess != nullptr) {
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+}
+
+bool OtherProcess::Launch(const std::wstring& commandLine, const std::wstring& folder, std::string* error) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(0);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process_)) {
+        *error = "CreateProcessW failed, error " + std::to_string(GetLastError());
+        process_ = PROCESS_INFORMATION{};
+        return false;
+    }
+    return true;
+}
+
+bool OtherProcess::WaitForDialog(std::string* error) {
+    if (process_.hProcess == nullptr) {
+        *error = "not started";
+        return false;
+    }
+    const DWORD deadline = GetTickCount() + kDialogWaitMs;
+    // The dialog window has its caption before its controls exist and before
+    // WM_INITDIALOG; the dialog manager shows it only after both, so it counts
+    // once it is visible and holds its last control.
+    DialogSearch search{process_.dwProcessId, nullptr};
+    for (;;) {
+        search.found = nullptr;
+        EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr && IsWindowVisible(search.found) &&
+            GetDlgItem(search.found, IDC_CHECKGDIP) != nullptr) {
+            break;
+        }
+        if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
+            DWORD code = 0;
+            GetExitCodeProcess(process_.hProcess, &code);
+            *error = "the program ended before its dialog showed, exit code " + std::to_string(code);
+            return false;
+        }
+        if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+            *error = "no dialog within the wait";
+            return false;
+        }
+    }
+    windows_ = MainDialogWindows(search.found);
+    if (!Responds()) {
+        *error = "the dialog does not answer";
+        return false;
+    }
+    return true;
+}
+
+bool OtherProcess::Responds() const {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(windows_.dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &answer) != 0;
+}
+
+ColourWord OtherProcess::ColourSlot() const {
+    return static_cast<ColourWord>(GetWindowLongW(windows_.canvas, 0));
+}
+
+void OtherProcess::RequestClose() {
+    if (windows_.dialog != nullptr) PostMessageW(windows_.dialog, WM_CLOSE, 0, 0);
+}
+
+DWORD OtherProcess::WaitForExit() {
+    if (process_.hProcess == nullptr) return kDidNotStart;
+    if (WaitForSingleObject(process_.hProcess, kExitWaitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.hProcess, kDidNotExit);
+        WaitForSingleObject(process_.hProcess, kExitWaitMs);
+        return kDidNotExit;
+    }
+    DWORD code = kDidNotExit;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+bool WaitUntilHandled(const OtherProcess& program, UINT marker) {
+    const HWND edit = program.Windows().edit;
+    PostMessageW(edit, EM_SETLIMITTEXT, marker, 0);
+    const DWORD deadline = GetTickCount() + kAnswerMs * 3;
+    for (;;) {
+        DWORD_PTR limit = 0;
+        if (!SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &limit)) return false;
+        if (limit == marker) return true;
+        if (static_cast<LONG>(GetTickCount() - deadline) > 0) return false;
+        Sleep(1);
+    }
+}
+
+bool DrawAndWait(const OtherProcess& program) {
+    static UINT marker = 5000;
+    const DialogWindows& windows = program.Windows();
+    PostMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 14));
+    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 40));
+    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0xFFFF, 0xFFFF));
+    PostMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+    PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_25PCT, BN_CLICKED), 0);
+    InvalidateRect(windows.canvas, nullptr, TRUE);
+    return WaitUntilHandled(program, ++marker) && program.Responds();
+}

@@ -1,0 +1,64 @@
+// Programs run in processes of their own: the shipped GdipLintrove.exe, or
+// this test executable in one of its child roles, found by its dialog, driven
+// by posted messages and closed, with its exit code.
+#pragma once
+
+#include <string>
+
+#include "tests/robust/dialog_harness.h"
+
+// Where the build put the program and its cursors (from the command line).
+extern std::wstring programPath;
+extern std::wstring cursorsFolder;
+
+std::wstring ThisExecutable();
+
+// Exit codes of a run that did not end by itself.
+const DWORD kDidNotStart = 0xDEAD0001;
+const DWORD kDidNotExit = 0xDEAD0002;
+
+class OtherProcess {
+public:
+    OtherProcess() = default;
+    OtherProcess(const OtherProcess&) = delete;
+    OtherProcess& operator=(const OtherProcess&) = delete;
+    ~OtherProcess();
+
+    // Starts the command line in the folder and waits for its main dialog.
+    // False, with the reason in error, when there is no dialog in time.
+    bool Start(const std::wstring& commandLine, const std::wstring& folder, std::string* error) {
+        return Launch(commandLine, folder, error) && WaitForDialog(error);
+    }
+    // The two halves of Start, for starting several programs side by side.
+    bool Launch(const std::wstring& commandLine, const std::wstring& folder, std::string* error);
+    bool WaitForDialog(std::string* error);
+    const DialogWindows& Windows() const { return windows_; }
+
+    // True when the dialog's thread answers a message in time.
+    bool Responds() const;
+    // The colour slot, read across the process boundary.
+    ColourWord ColourSlot() const;
+
+    // Posts WM_CLOSE and waits for the end: the exit code, or kDidNotExit
+    // (after which the process is ended).
+    DWORD CloseAndWait() {
+        RequestClose();
+        return WaitForExit();
+    }
+    void RequestClose();
+    DWORD WaitForExit();
+
+private:
+    PROCESS_INFORMATION process_{};
+    DialogWindows windows_;
+};
+
+// Posts a press, moves and a release to the canvas of another process, then a
+// preset, and waits until all of it has been handled. False when the program
+// stopped answering.
+bool DrawAndWait(const OtherProcess& program);
+
+// Waits until every message posted so far to the program has been handled: a
+// marker posted last (the alpha field's text limit) must come back. Each call
+// needs a marker different from the last one.
+bool WaitUntilHandled(const OtherProcess& program, UINT marker);

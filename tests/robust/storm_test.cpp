@@ -1,0 +1,184 @@
+// Message storms: a few hundred thousand random messages to the real dialog in
+// this process, its pixels against no-access pages; and a shorter storm posted
+// from this process to the shipped program.
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/bitmaps.h"
+#include "res/resource.h"
+#include "tests/robust/gdip_census.h"
+#include "tests/robust/guarded_bitmaps.h"
+#include "tests/robust/message_storm.h"
+#include "tests/robust/other_process.h"
+#include "tests/robust/storm_seed.h"
+
+namespace {
+
+const long kMessagesPerPhase = 150000;
+const long kPumpEvery = 2000;
+const int kVersionBoxesPerPhase = 2;
+const long kMessagesWhileBoxIsOpen = 100;
+const long kPostedMessages = 40000;
+const long kPostedBurst = 400;
+
+// Closes the "Check GDI+" message box from a second thread, after a short storm
+// of its own sent into the box's message loop, which re-enters the dialog.
+class VersionBoxCloser {
+public:
+    VersionBoxCloser(const DialogWindows& windows, std::uint32_t seed)
+        : windows_(windows), seed_(seed), guiThread_(GetCurrentThreadId()) {}
+
+    // Sends the command and returns once the box has been closed.
+    bool ShowAndClose() {
+        closed_ = false;
+        HANDLE thread = CreateThread(nullptr, 0, &VersionBoxCloser::Run, this, 0, nullptr);
+        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        ++seed_;
+        return closed_;
+    }
+    const StormCounts& Counts() const { return counts_; }
+
+private:
+    static BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+        wchar_t className[32] = {};
+        wchar_t caption[64] = {};
+        GetClassNameW(window, className, 32);
+        GetWindowTextW(window, caption, 64);
+        if (lstrcmpW(className, L"#32770") == 0 && lstrcmpW(caption, L"GDIPlus version") == 0) {
+            *reinterpret_cast<HWND*>(parameter) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static DWORD WINAPI Run(void* parameter) {
+        auto* self = static_cast<VersionBoxCloser*>(parameter);
+        HWND box = nullptr;
+        for (int tries = 0; box == nullptr && tries < 1000; ++tries) {
+            EnumThreadWindows(self->guiThread_, FindBox, reinterpret_cast<LPARAM>(&box));
+            if (box == nullptr) Sleep(10);
+        }
+        if (box == nullptr) return 0;
+        MessageStorm storm(self->windows_, self->seed_, StormDelivery::InProcess);
+        for (long i = 0; i < kMessagesWhileBoxIsOpen; ++i) storm.Next();
+        self->counts_.Add(storm.Counts());
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        self->closed_ = true;
+        return 0;
+    }
+
+    DialogWindows windows_;
+    std::uint32_t seed_;
+    DWORD guiThread_;
+    volatile bool closed_ = false;
+    StormCounts counts_;
+};
+
+void PrintCensus(const char* when) {
+    const GdipCensus census = CurrentGdipCensus();
+    std::printf("GDI+ objects %s: %ld graphics, %ld brushes, %ld images (%ld made by the program's factory), "
+                "%ld locks held; private memory %.1f MiB\n",
+                when, census.graphics, census.brushes, census.images, LiveBitmapCount(), census.locksHeld,
+                PrivateBytes() / 1048576.0);
+}
+
+// The lock must hand out the guarded memory itself, or the guard pages would
+// watch a copy that the program never touches.
+void ExpectLocksHandOutGuardedPixels() {
+    ASSERT_EQ(GuardedBitmapsMade().size(), 2u) << "the canvas and the palette each make one bitmap";
+    for (const GuardedBitmap& guarded : GuardedBitmapsMade()) {
+        BitmapData data;
+        ASSERT_TRUE(LockWholeBitmap(guarded.bitmap, kLockReadWrite, &data));
+        EXPECT_EQ(data.Scan0, guarded.pixels);
+        EXPECT_EQ(data.Stride, guarded.stride);
+        UnlockBitmap(guarded.bitmap, &data);
+    }
+}
+
+}  // namespace
+
+TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
+    std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
+    StormCounts total;
+    long lockHeldAcrossMessages = 0;
+    int boxesShown = 0;
+    int boxesClosed = 0;
+    const GuardedEnd ends[] = {GuardedEnd::AfterLastRow, GuardedEnd::BeforeFirstRow};
+    for (GuardedEnd end : ends) {
+        SCOPED_TRACE(end == GuardedEnd::AfterLastRow ? "no-access page after the last row"
+                                                     : "no-access page before the first row");
+        GuardedBitmapOptions options;
+        options.end = end;
+        UseGuardedBitmaps(options);
+        PrintCensus("before the dialog");
+        const DialogWindows windows = OpenMainDialog();
+        ASSERT_NE(windows.dialog, nullptr);
+        ExpectLocksHandOutGuardedPixels();
+        PrintCensus("with the dialog open");
+
+        const std::uint32_t seed = stormSeed + (end == GuardedEnd::AfterLastRow ? 0u : 1u);
+        MessageStorm storm(windows, seed, StormDelivery::InProcess);
+        VersionBoxCloser closer(windows, seed * 7919u);
+        std::vector<long> boxTimes;
+        for (int b = 0; b < kVersionBoxesPerPhase; ++b) boxTimes.push_back(storm.Random()() % kMessagesPerPhase);
+        for (long i = 0; i < kMessagesPerPhase; ++i) {
+            storm.Next();
+            if (CurrentGdipCensus().locksHeld != 0) ++lockHeldAcrossMessages;
+            for (long at : boxTimes) {
+                if (at != i) continue;
+                ++boxesShown;
+                boxesClosed += closer.ShowAndClose() ? 1 : 0;
+            }
+            if (i % kPumpEvery == 0) PumpMessages();
+        }
+        PumpMessages();
+        total.Add(storm.Counts());
+        total.Add(closer.Counts());
+
+        ExpectDialogStillWorks(windows);
+        EXPECT_TRUE(CloseMainDialog(windows)) << "WM_CLOSE did not end the dialog";
+        const GdipCensus census = CurrentGdipCensus();
+        EXPECT_EQ(census.graphics, 0);
+        EXPECT_EQ(census.brushes, 0);
+        EXPECT_EQ(census.images, 0);
+        EXPECT_EQ(LiveBitmapCount(), 0);
+        PrintCensus("after the dialog");
+        UseOrdinaryBitmaps();
+        EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+    }
+    total.byKind[kVersionBox] = boxesShown;
+    std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
+    EXPECT_EQ(lockHeldAcrossMessages, 0) << "a bitmap lock outlived the message that took it";
+    EXPECT_GT(boxesShown, 0);
+    EXPECT_EQ(boxesClosed, boxesShown) << "a version box that the closer could not find";
+}
+
+TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
+    ASSERT_FALSE(programPath.empty()) << "run with --program=PATH";
+    std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
+    OtherProcess program;
+    std::string error;
+    const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
+    ASSERT_TRUE(program.Start(L"\"" + programPath + L"\"", folder, &error)) << error;
+
+    MessageStorm storm(program.Windows(), stormSeed, StormDelivery::Posted);
+    UINT marker = 1000;
+    bool answering = true;
+    for (long i = 0; i < kPostedMessages && answering; ++i) {
+        storm.Next();
+        if (i % kPostedBurst == kPostedBurst - 1) answering = WaitUntilHandled(program, ++marker);
+    }
+    ASSERT_TRUE(answering) << "the program stopped handling its messages after "
+                           << storm.Counts().posted << " posted messages";
+    ASSERT_TRUE(WaitUntilHandled(program, ++marker));
+    std::printf("storm of seed %u, posted to GdipLintrove.exe:\n%s", stormSeed, storm.Counts().Describe().c_str());
+
+    // Still drawing and still taking presets: "25%" leaves alpha 63 in the slot.
+    ASSERT_TRUE(DrawAndWait(program));
+    EXPECT_EQ(program.ColourSlot() >> 24, 63u);
+    EXPECT_EQ(program.CloseAndWait(), 0u);
+}
