@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Joins the raster benchmark's JSON and the stroke benchmark's lines into one
+table and one line of ratios.  Usage: report.py RASTER_JSON STROKE_TSV"""
+import json
+import sys
+
+CONTENDERS = ["project", "sdl2", "plain", "store-only"]
+KINDS = ["random", "vertical", "horizontal", "diagonal", "short"]
+LONG_KINDS = ["random", "vertical", "horizontal", "diagonal"]
+SIZES = ["384", "8192"]
+MOVE_GOAL_US = 5.0
+
+
+def raster_speeds(path):
+    """px/ns by (contender, size, kind): the median of the repetitions."""
+    with open(path) as f:
+        data = json.load(f)
+    speeds = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        contender, size, kind = b["run_name"].split("/")
+        speeds[(contender, size, kind)] = b["pixels"] / 1e9
+    return speeds, data["context"]
+
+
+def stroke_lines(path):
+    rows, info = [], {}
+    with open(path) as f:
+        for line in f:
+            fields = line.rstrip("\r\n").split("\t")
+            if fields[0] == "row":
+                name, median, p95, budget, note = fields[1:6]
+                rows.append((name, float(median), float(p95), float(budget), note))
+            elif fields[0] == "info":
+                info[fields[1]] = fields[2]
+    return rows, info
+
+
+def main():
+    speeds, context = raster_speeds(sys.argv[1])
+    rows, info = stroke_lines(sys.argv[2])
+
+    table = [("part", "contender / measurement", "surface", "kind", "result", "ratio or budget", "note")]
+    for size in SIZES:
+        for kind in KINDS:
+            project = speeds[("project", size, kind)]
+            for contender in CONTENDERS:
+                speed = speeds[(contender, size, kind)]
+                if contender == "project":
+                    ratio, note = "", "RasterLine, " + context.get(f"pixels/{size}/{kind}", "?") + " px per set"
+                else:
+                    ratio = f"project/{contender} {project / speed:.2f}x"
+                    agree = context.get(f"agree/{contender}/{size}/{kind}")
+                    note = f"same pixels as project: {agree} lines" if agree else ""
+                table.append(("raster", contender, f"{size}x{size}", kind, f"{speed:.3f} px/ns", ratio, note))
+
+    canvas = info.get("canvas client", "?").replace(" ", "")
+    for name, median, p95, budget, note in rows:
+        share = f"{100 * median / budget:.1f}% of {budget / 1000:.1f} ms"
+        table.append(("wine", name, canvas, "",
+                      f"median {median:.1f} us, p95 {p95:.1f} us", share, note))
+    for key, value in info.items():
+        if key.startswith("allocations") or key.startswith("counter check") or key in (
+                "canvas bitmap (as built)", "canvas bitmap (old way)", "picks that stored their swatch",
+                "bitmaps left undisposed", "timer overhead (median us)", "counted imports of the exe"):
+            short = len(value) <= 24
+            table.append(("wine", key, canvas, "", value if short else "", "", "" if short else value))
+
+    widths = [max(len(r[i]) for r in table) for i in range(len(table[0]))]
+    for i, r in enumerate(table):
+        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+
+    def ratio(other, size, kind):
+        return speeds[("project", size, kind)] / speeds[(other, size, kind)]
+
+    sdl_random = ratio("sdl2", "384", "random")
+    plain_min = min((ratio("plain", s, k), f"{s}/{k}") for s in SIZES for k in KINDS)
+    store_long = min((ratio("store-only", s, k), f"{s}/{k}") for s in SIZES for k in LONG_KINDS)
+    move = next((r for r in rows if r[0].startswith("move, 32bppARGB")), None)
+    old = next((r for r in rows if r[0].startswith("move, 32bppPARGB")), None)
+    allocations = info.get("allocations in 1000 moves, as built (program code)", "?")
+
+    def verdict(ok):
+        return "met" if ok else "MISSED"
+
+    parts = [
+        f"project/SDL2 random@384 {sdl_random:.2f}x (goal >=1.5: {verdict(sdl_random >= 1.5)})",
+        f"project/plain min {plain_min[0]:.2f}x at {plain_min[1]} (goal >=1: {verdict(plain_min[0] >= 1.0)};"
+        f" project/store-only there {ratio('store-only', *plain_min[1].split('/')):.2f}x)",
+        f"project/store-only long lines min {store_long[0]:.2f}x at {store_long[1]}"
+        f" (goal >=0.5: {verdict(store_long[0] >= 0.5)})",
+    ]
+    invalidate = next((r for r in rows if r[0].strip() == "of which InvalidateRect"), None)
+    if move:
+        part = f"move median {move[1]:.1f} us (goal <=5 us: {verdict(move[1] <= MOVE_GOAL_US)}"
+        if invalidate:
+            part += f"; InvalidateRect alone {invalidate[1]:.1f} us"
+        parts.append(part + ")")
+    if move and old:
+        parts.append(f"old/new move {old[1] / move[1]:.0f}x")
+    parts.append(f"program allocations per 1000 moves {allocations}")
+    print()
+    print("Summary: " + "; ".join(parts))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,473 @@
+// The cost of a stroke's messages on the real canvas of the real dialog, in
+// process, timed with QueryPerformanceCounter: a mouse move during a stroke
+// (lock, segment, unlock, InvalidateRect; the repaint it asks for is not run),
+// a press, an erasing repaint and a palette pick. The same moves are timed on a
+// canvas whose bitmap is made from a graphics (32bppPARGB), the way the
+// program no longer makes it. Allocations across many moves are counted: those
+// of the statically linked code (the program's own and its C++ runtime's),
+// through wrapped malloc/calloc/realloc and the exe's imports of HeapAlloc,
+// GlobalAlloc and LocalAlloc, and those of gdiplus.dll, through its import of
+// HeapAlloc.
+//
+// Prints one line per measurement for bench/run.sh:
+//   row <TAB> name <TAB> median us <TAB> p95 us <TAB> budget us <TAB> note
+//   info <TAB> key <TAB> value
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/startup.h"
+#include "palette/swatches.h"
+#include "platform/bitmaps.h"
+#include "platform/shared_handles.h"
+#include "platform/test_seams.h"
+#include "raster/draw_line.h"
+#include "res/resource.h"
+#include "tests/support/dialog_support.h"
+
+// ---- allocation counters -------------------------------------------------
+
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+void* __real_realloc(void* block, size_t size);
+
+volatile LONG programAllocations = 0;
+
+void* __wrap_malloc(size_t size) {
+    InterlockedIncrement(&programAllocations);
+    return __real_malloc(size);
+}
+void* __wrap_calloc(size_t count, size_t size) {
+    InterlockedIncrement(&programAllocations);
+    return __real_calloc(count, size);
+}
+void* __wrap_realloc(void* block, size_t size) {
+    InterlockedIncrement(&programAllocations);
+    return __real_realloc(block, size);
+}
+}
+
+namespace {
+
+typedef LPVOID(WINAPI* HeapAllocFunction)(HANDLE, DWORD, SIZE_T);
+HeapAllocFunction realHeapAlloc = nullptr;
+volatile LONG gdiplusHeapAllocations = 0;
+
+LPVOID WINAPI CountingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    InterlockedIncrement(&gdiplusHeapAllocations);
+    return realHeapAlloc(heap, flags, size);
+}
+
+typedef HGLOBAL(WINAPI* GlobalAllocFunction)(UINT, SIZE_T);
+typedef HLOCAL(WINAPI* LocalAllocFunction)(UINT, SIZE_T);
+HeapAllocFunction realProgramHeapAlloc = nullptr;
+GlobalAllocFunction realGlobalAlloc = nullptr;
+LocalAllocFunction realLocalAlloc = nullptr;
+
+LPVOID WINAPI CountingProgramHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    InterlockedIncrement(&programAllocations);
+    return realProgramHeapAlloc(heap, flags, size);
+}
+HGLOBAL WINAPI CountingGlobalAlloc(UINT flags, SIZE_T size) {
+    InterlockedIncrement(&programAllocations);
+    return realGlobalAlloc(flags, size);
+}
+HLOCAL WINAPI CountingLocalAlloc(UINT flags, SIZE_T size) {
+    InterlockedIncrement(&programAllocations);
+    return realLocalAlloc(flags, size);
+}
+
+// Points the module's import of dll!name at hook; the import it replaced goes
+// to *original. False when the module imports no such function by name.
+bool HookImport(HMODULE module, const char* dll, const char* name, void* hook, void** original) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    const IMAGE_NT_HEADERS* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return false;
+    for (IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name != 0; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+        IMAGE_THUNK_DATA* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+            base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk));
+        IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const IMAGE_IMPORT_BY_NAME* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
+            *original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
+            FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct AllocationCounts {
+    LONG program;
+    LONG gdiplus;
+};
+
+AllocationCounts Allocations() { return AllocationCounts{programAllocations, gdiplusHeapAllocations}; }
+
+// ---- output ----------------------------------------------------------------
+
+void Info(const char* key, const char* format, ...) {
+    char value[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(value, sizeof(value), format, args);
+    va_end(args);
+    std::printf("info\t%s\t%s\n", key, value);
+}
+
+// ---- timing ----------------------------------------------------------------
+
+double ticksPerMicrosecond = 0;
+
+LONGLONG Now() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+// Microsecond samples, reserved before timing starts so that recording one
+// allocates nothing.
+class Samples {
+public:
+    explicit Samples(size_t capacity) { values_.reserve(capacity); }
+    void Add(LONGLONG ticks) { values_.push_back(static_cast<double>(ticks) / ticksPerMicrosecond); }
+    double Quantile(double q) const {
+        std::vector<double> sorted = values_;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t index = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+        return sorted[index];
+    }
+    size_t size() const { return values_.size(); }
+
+private:
+    std::vector<double> values_;
+};
+
+void Row(const char* name, const Samples& samples, double budgetMicroseconds, const char* note) {
+    std::printf("row\t%s\t%.3f\t%.3f\t%.0f\t%s (n=%u)\n", name, samples.Quantile(0.5),
+                samples.Quantile(0.95), budgetMicroseconds, note,
+                static_cast<unsigned>(samples.size()));
+}
+
+const double kMoveBudgetUs = 1000.0;    // a 1000 Hz mouse
+const double kRepaintBudgetUs = 6944.4;  // a 144 Hz display
+
+// ---- the dialog ------------------------------------------------------------
+
+// Lets the dialog show and paint itself.
+void Settle(DWORD milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        PumpMessages();
+        Sleep(5);
+    }
+    PumpMessages();
+}
+
+HWND OpenDialog() {
+    HWND dialog = OpenMainDialog().dialog;
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "stroke_bench: the dialog could not be made (error %lu)\n", GetLastError());
+        std::exit(1);
+    }
+    ShowWindow(dialog, SW_SHOW);
+    Settle(300);
+    return dialog;
+}
+
+void CloseDialog(HWND dialog) { DestroyMainDialog(MainDialogWindows(dialog)); }
+
+LPARAM PointParam(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+// A stroke's worth of end points, each 20 to 50 pixels along its major axis
+// from the one before, bouncing off the client area's edges.
+std::vector<POINT> StrokePoints(size_t count, LONG width, LONG height, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto uniform = [&rng](LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(rng); };
+    std::vector<POINT> points;
+    POINT p = {width / 2, height / 2};
+    points.push_back(p);
+    while (points.size() < count) {
+        const LONG major = uniform(19, 49);
+        const LONG minor = uniform(0, major);
+        LONG dx = (rng() & 1u) ? major : minor;
+        LONG dy = dx == major ? minor : major;
+        if (rng() & 1u) dx = -dx;
+        if (rng() & 1u) dy = -dy;
+        if (p.x + dx < 0 || p.x + dx >= width) dx = -dx;
+        if (p.y + dy < 0 || p.y + dy >= height) dy = -dy;
+        p.x += dx;
+        p.y += dy;
+        points.push_back(p);
+    }
+    return points;
+}
+
+SIZE ClientSize(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    return SIZE{client.right, client.bottom};
+}
+
+GpBitmap* CanvasBitmapOf(HWND canvas) {
+    return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(canvas, GWLP_USERDATA));
+}
+
+const char* FormatName(GpBitmap* bitmap) {
+    Gdiplus::PixelFormat format = 0;
+    gdip::GdipGetImagePixelFormat(reinterpret_cast<GpImage*>(bitmap), &format);
+    switch (format) {
+        case PixelFormat32bppARGB: return "32bppARGB";
+        case PixelFormat32bppPARGB: return "32bppPARGB";
+        default: return "other";
+    }
+}
+
+// The canvas's bitmap as the program once made it: from a graphics, which
+// gives a premultiplied bitmap that every ARGB lock converts whole.
+GpBitmap* BitmapFromGraphics(INT width, INT height) {
+    HDC screen = GetDC(nullptr);
+    GpGraphics* graphics = nullptr;
+    GpBitmap* bitmap = nullptr;
+    if (gdip::GdipCreateFromHDC(screen, &graphics) == Gdiplus::Ok) {
+        if (gdip::GdipCreateBitmapFromGraphics(width, height, graphics, &bitmap) != Gdiplus::Ok) bitmap = nullptr;
+        gdip::GdipDeleteGraphics(graphics);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+// Times each move of a stroke of `count` moves, the press before it and the
+// release after it untimed; no message is pumped until the release.
+void TimeMoves(HWND canvas, const std::vector<POINT>& points, Samples& samples) {
+    SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(points[0].x, points[0].y));
+    for (size_t i = 1; i < points.size(); ++i) {
+        const LPARAM at = PointParam(points[i].x, points[i].y);
+        const LONGLONG start = Now();
+        SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, at);
+        samples.Add(Now() - start);
+    }
+    SendMessageW(canvas, WM_LBUTTONUP, 0, PointParam(points.back().x, points.back().y));
+    PumpMessages();
+}
+
+// Allocations across the moves of one stroke, nothing else running in between.
+AllocationCounts CountMoveAllocations(HWND canvas, const std::vector<POINT>& points) {
+    SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(points[0].x, points[0].y));
+    const AllocationCounts before = Allocations();
+    for (size_t i = 1; i < points.size(); ++i) {
+        SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, PointParam(points[i].x, points[i].y));
+    }
+    const AllocationCounts after = Allocations();
+    SendMessageW(canvas, WM_LBUTTONUP, 0, PointParam(points.back().x, points.back().y));
+    PumpMessages();
+    return AllocationCounts{after.program - before.program, after.gdiplus - before.gdiplus};
+}
+
+const size_t kMoves = 500;
+const size_t kCountedMoves = 1000;
+const size_t kPresses = 300;
+const size_t kRepaints = 200;
+const size_t kPicks = 300;
+
+void MeasureAsBuilt() {
+    HWND dialog = OpenDialog();
+    HWND canvas = hCanvas;
+    HWND palette = GetDlgItem(dialog, IDC_PALETTE);
+    const SIZE canvasSize = ClientSize(canvas);
+    const SIZE paletteSize = ClientSize(palette);
+    Info("canvas client", "%ld x %ld", canvasSize.cx, canvasSize.cy);
+    Info("palette client", "%ld x %ld", paletteSize.cx, paletteSize.cy);
+    Info("canvas bitmap (as built)", "%s", FormatName(CanvasBitmapOf(canvas)));
+
+    const std::vector<POINT> stroke = StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1);
+    Samples moves(kMoves);
+    TimeMoves(canvas, stroke, moves);
+    Row("move, 32bppARGB canvas (as built)", moves, kMoveBudgetUs,
+        "WM_MOUSEMOVE: lock, 20-50 px segment, unlock, InvalidateRect");
+
+    // The move's two halves on their own: the line on the bitmap, and the
+    // repaint request.
+    GpBitmap* bitmap = CanvasBitmapOf(canvas);
+    Samples lines(kMoves);
+    Samples invalidations(kMoves);
+    for (size_t i = 1; i < stroke.size(); ++i) {
+        LONGLONG start = Now();
+        DrawLine(bitmap, stroke[i - 1].x, stroke[i - 1].y, stroke[i].x, stroke[i].y, kOpaqueBlack);
+        lines.Add(Now() - start);
+        start = Now();
+        InvalidateRect(canvas, nullptr, TRUE);
+        invalidations.Add(Now() - start);
+    }
+    PumpMessages();
+    Row("  of which DrawLine (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
+    Row("  of which InvalidateRect", invalidations, kMoveBudgetUs, "whole client, erase TRUE, repaint pending");
+
+    const AllocationCounts moveAllocations =
+        CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
+    Info("allocations in 1000 moves, as built (program code)", "%ld", moveAllocations.program);
+    Info("allocations in 1000 moves, as built (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+
+    Samples presses(kPresses);
+    for (size_t i = 0; i < kPresses; ++i) {
+        const POINT p = stroke[i % stroke.size()];
+        const LONGLONG start = Now();
+        SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
+        presses.Add(Now() - start);
+        SendMessageW(canvas, WM_LBUTTONUP, 0, PointParam(p.x, p.y));
+    }
+    PumpMessages();
+    Row("press", presses, kMoveBudgetUs, "WM_LBUTTONDOWN: ClipCursor, lock, 1 px, unlock, InvalidateRect");
+
+    // The confinement on its own, to the rectangle the press confines to.
+    RECT confinement;
+    GetWindowRect(canvas, &confinement);
+    InflateRect(&confinement, -1, -1);
+    Samples confinements(kPresses);
+    for (size_t i = 0; i < kPresses; ++i) {
+        const LONGLONG start = Now();
+        ClipCursor(&confinement);
+        confinements.Add(Now() - start);
+        ClipCursor(nullptr);
+    }
+    Row("  of which ClipCursor", confinements, kMoveBudgetUs, "the canvas's client rectangle, freed untimed");
+
+    Samples repaints(kRepaints);
+    for (size_t i = 0; i < kRepaints; ++i) {
+        const LONGLONG start = Now();
+        RedrawWindow(canvas, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        repaints.Add(Now() - start);
+    }
+    Row("repaint", repaints, kRepaintBudgetUs,
+        "RedrawWindow UPDATENOW: erase white, draw bitmap 384 x 384");
+
+    // Picks over the cells in turn; each must store its swatch, opaque, since
+    // the slider stays at the top.
+    Samples picks(kPicks);
+    size_t rightColour = 0;
+    for (size_t i = 0; i < kPicks; ++i) {
+        const LONG column = static_cast<LONG>(i % kSwatchColumns);
+        const LONG row = static_cast<LONG>((i / kSwatchColumns) % kSwatchRows);
+        POINT at = {column * 16 + 8, row * 16 + 8};
+        ClientToScreen(palette, &at);
+        SetCursorPos(at.x, at.y);
+        const LONGLONG start = Now();
+        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(column * 16 + 8, row * 16 + 8));
+        picks.Add(Now() - start);
+        if (ReadColourSlot(canvas) == SwatchColour(column, row)) ++rightColour;
+    }
+    Row("palette pick", picks, kMoveBudgetUs, "SetCursorPos untimed; WM_LBUTTONDOWN: read lock, 1 px, colour slot");
+    Info("picks that stored their swatch", "%u/%u", static_cast<unsigned>(rightColour),
+         static_cast<unsigned>(kPicks));
+
+    CloseDialog(dialog);
+}
+
+void MeasureFromGraphics() {
+    bitmapFactoryForTesting = BitmapFromGraphics;
+    HWND dialog = OpenDialog();
+    bitmapFactoryForTesting = nullptr;
+    HWND canvas = hCanvas;
+    const SIZE canvasSize = ClientSize(canvas);
+    Info("canvas bitmap (old way)", "%s", FormatName(CanvasBitmapOf(canvas)));
+
+    Samples moves(kMoves);
+    TimeMoves(canvas, StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1), moves);
+    Row("move, 32bppPARGB canvas (old way)", moves, kMoveBudgetUs,
+        "the same moves; bitmap from GdipCreateBitmapFromGraphics");
+
+    const AllocationCounts moveAllocations =
+        CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
+    Info("allocations in 1000 moves, old way (program code)", "%ld", moveAllocations.program);
+    Info("allocations in 1000 moves, old way (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+
+    CloseDialog(dialog);
+}
+
+// The counters must see what they claim to: one malloc and one new here, and
+// the allocation of a GDI+ brush.
+void CheckCounters() {
+    const AllocationCounts start = Allocations();
+    void* volatile block = std::malloc(24);
+    std::free(block);
+    int* volatile number = new int(7);
+    delete number;
+    if (realGlobalAlloc != nullptr) GlobalFree(GlobalAlloc(GMEM_FIXED, 16));
+    GpSolidFill* brush = nullptr;
+    gdip::GdipCreateSolidFill(kOpaqueWhite, &brush);
+    gdip::GdipDeleteBrush(brush);
+    const AllocationCounts end = Allocations();
+    Info("counter check (malloc, new, GlobalAlloc: expect 3)", "%ld", end.program - start.program);
+    Info("counter check (GDI+ brush, expect > 0)", "%ld", end.gdiplus - start.gdiplus);
+}
+
+}  // namespace
+
+int wmain() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    ticksPerMicrosecond = static_cast<double>(frequency.QuadPart) / 1e6;
+
+    if (!StartLibrariesOnce()) {
+        std::fprintf(stderr, "stroke_bench: GDI+ did not start\n");
+        return 1;
+    }
+    LoadClassCursors();
+    RegisterClassesOnce();
+
+    // An import the exe lacks needs no counter: nothing in it can call that function.
+    HMODULE exe = GetModuleHandleW(nullptr);
+    void* original = nullptr;
+    if (HookImport(exe, "kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingProgramHeapAlloc), &original)) {
+        realProgramHeapAlloc = reinterpret_cast<HeapAllocFunction>(original);
+    }
+    if (HookImport(exe, "kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(CountingGlobalAlloc), &original)) {
+        realGlobalAlloc = reinterpret_cast<GlobalAllocFunction>(original);
+    }
+    if (HookImport(exe, "kernel32.dll", "LocalAlloc", reinterpret_cast<void*>(CountingLocalAlloc), &original)) {
+        realLocalAlloc = reinterpret_cast<LocalAllocFunction>(original);
+    }
+    if (HookImport(GetModuleHandleW(L"gdiplus.dll"), "kernel32.dll", "HeapAlloc",
+                   reinterpret_cast<void*>(CountingHeapAlloc), &original)) {
+        realHeapAlloc = reinterpret_cast<HeapAllocFunction>(original);
+    } else {
+        std::fprintf(stderr, "stroke_bench: gdiplus.dll imports no HeapAlloc; its count stays 0\n");
+    }
+    Info("counted imports of the exe", "HeapAlloc %s, GlobalAlloc %s, LocalAlloc %s",
+         realProgramHeapAlloc ? "yes" : "not imported", realGlobalAlloc ? "yes" : "not imported",
+         realLocalAlloc ? "yes" : "not imported");
+
+    Info("timer", "QueryPerformanceCounter, %.1f MHz", ticksPerMicrosecond);
+    Samples empty(1000);
+    for (int i = 0; i < 1000; ++i) {
+        const LONGLONG start = Now();
+        empty.Add(Now() - start);
+    }
+    Info("timer overhead (median us)", "%.3f", empty.Quantile(0.5));
+    CheckCounters();
+
+    MeasureAsBuilt();
+    MeasureFromGraphics();
+    Info("bitmaps left undisposed", "%ld", LiveBitmapCount());
+
+    Gdiplus::GdiplusShutdown(GdiplusToken);
+    CoUninitialize();
+    std::fflush(stdout);
+    return 0;
+}
