@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds GdipLintrove.exe and starts it under Wine from its install folder,
+# where Cursors\ lies below the working directory. On the user's X display when
+# there is one; otherwise on an Xvfb of its own, where it saves a screenshot of
+# the running program, says where, and ends it. Installs what is missing first.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${LINTROVE_BUILD:-$root/build}
+tree="$build/win32"
+dist="$build/dist"
+
+"$root/tools/install-deps.sh"
+. "$root/tools/build-trees.sh"
+
+configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
+build_tree "$tree" GdipLintrove cursors
+cmake --install "$tree" --prefix "$dist" >/dev/null
+
+export WINEPREFIX="$build/wine-run-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml='
+
+if [ -n "${DISPLAY:-}" ]; then
+  cd "$dist"
+  exec wine GdipLintrove.exe
+fi
+
+# No display: an Xvfb of our own, one screenshot, then end it all.
+state=$(mktemp -d)
+display_file="$state/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" </dev/null >"$state/xvfb.log" 2>&1 &
+xvfb=$!
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb" >/dev/null 2>&1 || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+for _ in $(seq 300); do grep -q '[0-9]' "$display_file" && break; sleep 0.1; done
+export DISPLAY=":$(tr -dc '0-9' <"$display_file")"
+
+(cd "$dist" && wine GdipLintrove.exe </dev/null >/dev/null 2>&1) &
+shot="$build/GdipLintrove-screenshot.png"
+for _ in $(seq 600); do
+  if xwininfo -name 'GDIPlus Lintrove' >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+sleep 1  # let the dialog paint its controls
+import -display "$DISPLAY" -window "$(xwininfo -name 'GDIPlus Lintrove' | awk '/Window id:/ {print $4}')" "$shot"
+echo "No X display: GdipLintrove ran on a private Xvfb; screenshot saved to $shot"
