@@ -40,12 +40,28 @@ trap cleanup EXIT
 for _ in $(seq 300); do grep -q '[0-9]' "$display_file" && break; sleep 0.1; done
 export DISPLAY=":$(tr -dc '0-9' <"$display_file")"
 
-(cd "$dist" && wine GdipLintrove.exe </dev/null >/dev/null 2>&1) &
+# A new prefix is made first, on its own: the program's first start would
+# otherwise wait for it, for as long as that takes on a busy machine.
+if [ ! -f "$WINEPREFIX/.lintrove-ready" ]; then
+  wineboot -i </dev/null >"$build/wine-run.log" 2>&1 && wineserver -w ||
+    { echo "run: the Wine prefix could not be made:" >&2; cat "$build/wine-run.log" >&2; exit 1; }
+  touch "$WINEPREFIX/.lintrove-ready"
+fi
+
+(cd "$dist" && exec wine GdipLintrove.exe </dev/null >>"$build/wine-run.log" 2>&1) &
+program=$!
 shot="$build/GdipLintrove-screenshot.png"
-for _ in $(seq 600); do
-  if xwininfo -name 'GDIPlus Lintrove' >/dev/null 2>&1; then break; fi
+window=
+for _ in $(seq 1200); do
+  window=$(xwininfo -name 'GDIPlus Lintrove' 2>/dev/null | awk '/Window id:/ {print $4}' || true)
+  if [ -n "$window" ]; then break; fi
+  if ! kill -0 "$program" 2>/dev/null; then break; fi
   sleep 0.1
 done
+if [ -z "$window" ]; then
+  echo "run: GdipLintrove showed no window (Wine's output: $build/wine-run.log)" >&2
+  exit 1
+fi
 sleep 1  # let the dialog paint its controls
-import -display "$DISPLAY" -window "$(xwininfo -name 'GDIPlus Lintrove' | awk '/Window id:/ {print $4}')" "$shot"
+import -display "$DISPLAY" -window "$window" "$shot"
 echo "No X display: GdipLintrove ran on a private Xvfb; screenshot saved to $shot"
