@@ -317,7 +317,7 @@ void MeasureAsBuilt() {
     }
     PumpMessages();
     Row("  of which DrawLine (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
-    Row("  of which InvalidateRect", invalidations, kMoveBudgetUs, "whole client, erase TRUE, repaint pending");
+    Row("  of which InvalidateRect", invalidations, kMoveBudgetUs, "whole client, erase TRUE");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));

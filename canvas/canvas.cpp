@@ -14,21 +14,12 @@ GpBitmap* CanvasBitmap = nullptr;
 GpGraphics* CanvasGraphics = nullptr;
 GpSolidFill* BackgroundBrush = nullptr;
 StrokeState Stroke;
-// True from a repaint request until the paint that serves it. Moves ask only
-// when none is pending: under Wine every InvalidateRect is a round trip to the
-// server, many times the cost of the segment itself, and a second request
-// before the paint adds nothing.
-bool RepaintPending = false;
 
 // The whole client area, erased first unless a stroke is in progress by then.
-void RequestRepaint(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, TRUE);
-    RepaintPending = true;
-}
+void RequestRepaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 void OnCreate(HWND hwnd) {
     Stroke = StrokeState();
-    RepaintPending = false;
     RECT client;
     GetClientRect(hwnd, &client);
     gdip::GdipCreateFromHWND(hwnd, &CanvasGraphics);
@@ -55,7 +46,6 @@ LRESULT OnEraseBackground() {
 }
 
 void OnPaint(HWND hwnd) {
-    RepaintPending = false;
     PAINTSTRUCT paint;
     BeginPaint(hwnd, &paint);
     gdip::GdipDrawImageRectI(CanvasGraphics, CanvasBitmap, 0, 0, kPaintWidth, kPaintHeight);
@@ -94,7 +84,7 @@ void OnMove(HWND hwnd, LPARAM lParam) {
     if (!segment.draw) return;
     DrawLine(CanvasBitmap, segment.from.x, segment.from.y, segment.to.x, segment.to.y,
              ReadColourSlot(hwnd));
-    if (!RepaintPending) RequestRepaint(hwnd);
+    RequestRepaint(hwnd);
 }
 
 void OnRelease(HWND hwnd) {
