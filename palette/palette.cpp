@@ -11,9 +11,13 @@ GpBitmap* PaletteBitmapOf(HWND hwnd) {
     return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-// One pixel per swatch; painting stretches it over the control.
+// One pixel per swatch; painting stretches it over the control. The swatches
+// are opaque, so the premultiplied bitmap GDI+ makes keeps them exactly.
 void OnCreate(HWND hwnd) {
-    GpBitmap* bitmap = CreateArgbBitmap(kSwatchColumns, kSwatchRows);
+    GpGraphics* templateGraphics = nullptr;
+    gdip::GdipCreateFromHWND(hwnd, &templateGraphics);
+    GpBitmap* bitmap = CreateBitmapFromTemplate(kSwatchColumns, kSwatchRows, templateGraphics);
+    if (templateGraphics != nullptr) gdip::GdipDeleteGraphics(templateGraphics);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bitmap));
     BitmapData data;
     if (!LockWholeBitmap(bitmap, kLockReadWrite, &data)) return;

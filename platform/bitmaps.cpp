@@ -21,6 +21,18 @@ GpBitmap* CreateArgbBitmap(INT width, INT height) {
     return bitmap;
 }
 
+GpBitmap* CreateBitmapFromTemplate(INT width, INT height, GpGraphics* graphics) {
+    GpBitmap* bitmap = nullptr;
+    if (bitmapFactoryForTesting != nullptr) {
+        bitmap = bitmapFactoryForTesting(width, height);
+    } else if (graphics == nullptr ||
+               gdip::GdipCreateBitmapFromGraphics(width, height, graphics, &bitmap) != Gdiplus::Ok) {
+        bitmap = nullptr;
+    }
+    if (bitmap != nullptr) ++liveBitmaps;
+    return bitmap;
+}
+
 bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data) {
     ZeroMemory(data, sizeof(*data));
     if (bitmap == nullptr) return false;

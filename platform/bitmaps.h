@@ -13,6 +13,11 @@ const UINT kLockReadWrite = Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeW
 // rounds partly transparent words, so a stroke would not keep its colour.)
 GpBitmap* CreateArgbBitmap(INT width, INT height);
 
+// A new bitmap of the size given, with the graphics as its template (GDI+
+// picks the pixel format: premultiplied), or null. Fit for opaque pixels only,
+// which every format keeps exactly.
+GpBitmap* CreateBitmapFromTemplate(INT width, INT height, GpGraphics* graphics);
+
 // Locks the whole bitmap as PixelFormat32bppARGB. True only when the lock
 // succeeded and filled the record: nothing may touch pixels otherwise.
 bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data);
@@ -24,9 +29,9 @@ inline Surface SurfaceOf(const BitmapData& data) {
                    data.Stride, data.Scan0};
 }
 
-// Releases a bitmap made by CreateArgbBitmap; null is ignored.
+// Releases a bitmap made by either of the above; null is ignored.
 void DisposeBitmap(GpBitmap* bitmap);
 
-// The bitmaps made by CreateArgbBitmap and not yet disposed of: GDI+ objects are
+// The bitmaps made by either of the above and not yet disposed of: GDI+ objects are
 // invisible to GetGuiResources, so the program counts its own.
 LONG LiveBitmapCount();

@@ -4,7 +4,8 @@
 
 #include "platform/platform.h"
 
-// Makes the bitmap CreateArgbBitmap returns (null: the bitmap cannot be made).
+// Makes the bitmap CreateArgbBitmap and CreateBitmapFromTemplate return (null:
+// the bitmap cannot be made).
 typedef GpBitmap* (*BitmapFactoryForTesting)(INT width, INT height);
 extern BitmapFactoryForTesting bitmapFactoryForTesting;
 

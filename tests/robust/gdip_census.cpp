@@ -51,6 +51,7 @@ typedef GpStatus(WINGDIPAPI* DeleteGraphicsFn)(GpGraphics*);
 typedef GpStatus(WINGDIPAPI* CreateSolidFillFn)(Gdiplus::ARGB, GpSolidFill**);
 typedef GpStatus(WINGDIPAPI* DeleteBrushFn)(GpBrush*);
 typedef GpStatus(WINGDIPAPI* CreateBitmapFromScan0Fn)(INT, INT, INT, Gdiplus::PixelFormat, BYTE*, GpBitmap**);
+typedef GpStatus(WINGDIPAPI* CreateBitmapFromGraphicsFn)(INT, INT, GpGraphics*, GpBitmap**);
 typedef GpStatus(WINGDIPAPI* DisposeImageFn)(GpImage*);
 typedef GpStatus(WINGDIPAPI* LockBitsFn)(GpBitmap*, const Gdiplus::GpRect*, UINT, Gdiplus::PixelFormat,
                                          BitmapData*);
@@ -63,6 +64,7 @@ DeleteGraphicsFn realDeleteGraphics;
 CreateSolidFillFn realCreateSolidFill;
 DeleteBrushFn realDeleteBrush;
 CreateBitmapFromScan0Fn realCreateBitmapFromScan0;
+CreateBitmapFromGraphicsFn realCreateBitmapFromGraphics;
 DisposeImageFn realDisposeImage;
 LockBitsFn realLockBits;
 UnlockBitsFn realUnlockBits;
@@ -96,6 +98,12 @@ GpStatus WINGDIPAPI CountedCreateBitmapFromScan0(INT width, INT height, INT stri
                                                  Gdiplus::PixelFormat format, BYTE* scan0,
                                                  GpBitmap** bitmap) {
     const GpStatus status = realCreateBitmapFromScan0(width, height, stride, format, scan0, bitmap);
+    if (status == Ok && *bitmap != nullptr) InterlockedIncrement(&imagesLive);
+    return status;
+}
+GpStatus WINGDIPAPI CountedCreateBitmapFromGraphics(INT width, INT height, GpGraphics* graphics,
+                                                    GpBitmap** bitmap) {
+    const GpStatus status = realCreateBitmapFromGraphics(width, height, graphics, bitmap);
     if (status == Ok && *bitmap != nullptr) InterlockedIncrement(&imagesLive);
     return status;
 }
@@ -144,6 +152,8 @@ bool StartGdipCensus() {
     complete &= Count("GdipCreateSolidFill", &realCreateSolidFill, CountedCreateSolidFill);
     complete &= Count("GdipDeleteBrush", &realDeleteBrush, CountedDeleteBrush);
     complete &= Count("GdipCreateBitmapFromScan0", &realCreateBitmapFromScan0, CountedCreateBitmapFromScan0);
+    complete &= Count("GdipCreateBitmapFromGraphics", &realCreateBitmapFromGraphics,
+                      CountedCreateBitmapFromGraphics);
     complete &= Count("GdipDisposeImage", &realDisposeImage, CountedDisposeImage);
     complete &= Count("GdipBitmapLockBits", &realLockBits, CountedLockBits);
     complete &= Count("GdipBitmapUnlockBits", &realUnlockBits, CountedUnlockBits);

@@ -9,7 +9,7 @@
 struct GdipCensus {
     long graphics;  // made by GdipCreateFromHWND / GdipCreateFromHDC, not yet deleted
     long brushes;   // made by GdipCreateSolidFill, not yet deleted
-    long images;    // made by GdipCreateBitmapFromScan0, not yet disposed of
+    long images;    // made by GdipCreateBitmapFromScan0 / FromGraphics, not yet disposed of
     long locksHeld;   // GdipBitmapLockBits that succeeded, minus unlocks
     long locksTaken;  // every lock that succeeded
 };
