@@ -40,7 +40,13 @@ bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data) {
     if (gdip::GdipBitmapLockBits(bitmap, nullptr, mode, PixelFormat32bppARGB, data) != Gdiplus::Ok) {
         return false;
     }
-    return data->Scan0 != nullptr;
+    // A lock that succeeded without pixels is given back at once: the caller
+    // will not touch them, so it will not unlock either.
+    if (data->Scan0 == nullptr) {
+        gdip::GdipBitmapUnlockBits(bitmap, data);
+        return false;
+    }
+    return true;
 }
 
 void UnlockBitmap(GpBitmap* bitmap, BitmapData* data) { gdip::GdipBitmapUnlockBits(bitmap, data); }
