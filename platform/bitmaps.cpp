@@ -9,28 +9,35 @@ LONG liveBitmaps = 0;
 BitmapFactoryForTesting bitmapFactoryForTesting = nullptr;
 LockFaultForTesting lockFaultForTesting = nullptr;
 
-GpBitmap* CreateArgbBitmap(INT width, INT height) {
+namespace {
+
+// Every bitmap the program makes comes through here: from the test factory
+// when one is set, else from makeReal, and counted when it exists.
+template <typename MakeReal>
+GpBitmap* MakeCountedBitmap(INT width, INT height, MakeReal makeReal) {
     GpBitmap* bitmap = nullptr;
     if (bitmapFactoryForTesting != nullptr) {
         bitmap = bitmapFactoryForTesting(width, height);
-    } else if (gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr,
-                                                &bitmap) != Gdiplus::Ok) {
+    } else if (makeReal(&bitmap) != Gdiplus::Ok) {
         bitmap = nullptr;
     }
     if (bitmap != nullptr) ++liveBitmaps;
     return bitmap;
 }
 
+}  // namespace
+
+GpBitmap* CreateArgbBitmap(INT width, INT height) {
+    return MakeCountedBitmap(width, height, [=](GpBitmap** bitmap) {
+        return gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, bitmap);
+    });
+}
+
 GpBitmap* CreateBitmapFromTemplate(INT width, INT height, GpGraphics* graphics) {
-    GpBitmap* bitmap = nullptr;
-    if (bitmapFactoryForTesting != nullptr) {
-        bitmap = bitmapFactoryForTesting(width, height);
-    } else if (graphics == nullptr ||
-               gdip::GdipCreateBitmapFromGraphics(width, height, graphics, &bitmap) != Gdiplus::Ok) {
-        bitmap = nullptr;
-    }
-    if (bitmap != nullptr) ++liveBitmaps;
-    return bitmap;
+    return MakeCountedBitmap(width, height, [=](GpBitmap** bitmap) {
+        if (graphics == nullptr) return Gdiplus::InvalidParameter;
+        return gdip::GdipCreateBitmapFromGraphics(width, height, graphics, bitmap);
+    });
 }
 
 bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data) {
