@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libsdl2-dev
   wine wine32:i386 fonts-wine fonts-liberation
   libxi6:i386
-  xvfb xdotool imagemagick x11-utils xauth
+  xvfb xdotool imagemagick x11-utils xauth optipng
   python3
 )
 

@@ -21,7 +21,11 @@ export WINEPREFIX="$build/wine-run-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 
+log="$build/wine-run.log"
+: >"$log"
+
 if [ -n "${DISPLAY:-}" ]; then
+  "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
   cd "$dist"
   exec wine GdipLintrove.exe
 fi
@@ -40,15 +44,12 @@ trap cleanup EXIT
 for _ in $(seq 300); do grep -q '[0-9]' "$display_file" && break; sleep 0.1; done
 export DISPLAY=":$(tr -dc '0-9' <"$display_file")"
 
-# A new prefix is made first, on its own: the program's first start would
-# otherwise wait for it, for as long as that takes on a busy machine.
-if [ ! -f "$WINEPREFIX/.lintrove-ready" ]; then
-  wineboot -i </dev/null >"$build/wine-run.log" 2>&1 && wineserver -w ||
-    { echo "run: the Wine prefix could not be made:" >&2; cat "$build/wine-run.log" >&2; exit 1; }
-  touch "$WINEPREFIX/.lintrove-ready"
-fi
+# The prefix is made (or brought up to date) first, on its own: the program's
+# first start would otherwise wait for it, for as long as that takes on a busy
+# machine.
+"$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
 
-(cd "$dist" && exec wine GdipLintrove.exe </dev/null >>"$build/wine-run.log" 2>&1) &
+(cd "$dist" && exec wine GdipLintrove.exe </dev/null >>"$log" 2>&1) &
 program=$!
 shot="$build/GdipLintrove-screenshot.png"
 window=
@@ -59,7 +60,7 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 if [ -z "$window" ]; then
-  echo "run: GdipLintrove showed no window (Wine's output: $build/wine-run.log)" >&2
+  echo "run: GdipLintrove showed no window (Wine's output: $log)" >&2
   exit 1
 fi
 sleep 1  # let the dialog paint its controls

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Wine session the Windows tests of one build tree run in: an Xvfb of its
-# own (the user's display is never touched), the tree's prefix, made once, and a
-# persistent wineserver, so that programs started back to back find it running.
+# own (the user's display is never touched), the tree's prefix, made once and
+# kept up to date by wine-prefix.sh, and a persistent wineserver, so that
+# programs started back to back find it running.
 # Usage: wine-session.sh start|stop BUILD_DIR
 set -euo pipefail
 
@@ -45,14 +46,8 @@ start_session() {
   fi
   export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 
-  if [ ! -f "$WINEPREFIX/.lintrove-ready" ]; then
-    wineboot -i >"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
-    # A crash ends the process instead of waiting in a dialog, so tests see it.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-      >>"$state/wineboot.log" 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.lintrove-ready"
-  fi
+  : >"$state/wineboot.log"
+  "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
   setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
   # Wine's own services start with the first program and inherit its output:
   # start them here, on the log, so that no test's output pipe stays open.
