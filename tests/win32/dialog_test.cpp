@@ -2,6 +2,8 @@
 // driven by messages: initial state, commands, the slider, presets and field.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/main_dialog.h"
 #include "res/resource.h"
 #include "tests/win32/support/test_support.h"
@@ -65,6 +67,62 @@ TEST_F(DialogTest, ControlsHaveTheirClasses) {
         GetClassNameW(item(c.id), name, 64);
         EXPECT_EQ(_wcsicmp(name, c.className), 0) << c.id;
     }
+}
+
+// The dialog manager turns dialog units into pixels with its font's base
+// units; at 96 DPI, 8-point "MS Sans Serif" gives 6 x 13, and the program's
+// drawing assumes the sizes that follow: a 384 x 384 canvas window whose 382 x
+// 382 client is stretched into a 384 x 384 paint rectangle, and a 192 x 192
+// palette of 16-pixel cells. A wrong font shows here first.
+TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsThem) {
+    RECT units = {0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dialog, &units));
+    ASSERT_EQ(std::make_pair(units.right, units.bottom), std::make_pair(6L, 13L))
+        << "the dialog's font gives base units of " << units.right << " x " << units.bottom
+        << ": Wine's own fonts are missing from the prefix (tools/wine-prefix.sh puts them there)";
+
+    // Template rectangles, in dialog units.
+    const struct {
+        int id, x, y, cx, cy;
+    } controls[] = {
+        {IDC_CANVAS, 4, 5, 256, 236},      {IDC_ALPHAGROUP, 264, 1, 194, 161}, {IDC_ALPHATRACK, 268, 11, 16, 105},
+        {IDC_ALPHAEDIT, 288, 14, 24, 9},   {IDC_OPQ, 288, 31, 26, 9},          {IDC_50PCT, 288, 66, 26, 9},
+        {IDC_75PCT, 288, 48, 26, 9},       {IDC_25PCT, 288, 84, 26, 9},        {IDC_TRNS, 288, 103, 26, 9},
+        {IDC_PALETTE, 322, 7, 128, 118},   {IDC_CHECKGDIP, 278, 179, 62, 19},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(testing::Message() << "control " << c.id);
+        RECT expected = {MulDiv(c.x, 6, 4), MulDiv(c.y, 13, 8), 0, 0};
+        expected.right = expected.left + MulDiv(c.cx, 6, 4);
+        expected.bottom = expected.top + MulDiv(c.cy, 13, 8);
+        RECT actual;
+        GetWindowRect(item(c.id), &actual);
+        MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right, expected.right);
+        EXPECT_EQ(actual.bottom, expected.bottom);
+    }
+
+    RECT window, client;
+    GetWindowRect(canvas, &window);
+    GetClientRect(canvas, &client);
+    EXPECT_EQ(window.right - window.left, 384);
+    EXPECT_EQ(window.bottom - window.top, 384);
+    EXPECT_EQ(client.right, 382);
+    EXPECT_EQ(client.bottom, 382);
+    const Pixels bitmap = ReadBitmapPixels(canvasBitmap());
+    EXPECT_EQ(bitmap.width, 382);
+    EXPECT_EQ(bitmap.height, 382);
+    GetWindowRect(palette, &window);
+    GetClientRect(palette, &client);
+    EXPECT_EQ(window.right - window.left, 192);
+    EXPECT_EQ(window.bottom - window.top, 192);
+    EXPECT_EQ(client.right, 192);
+    EXPECT_EQ(client.bottom, 192);
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, 696);
+    EXPECT_EQ(client.bottom, 406);
 }
 
 TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {

@@ -56,8 +56,8 @@ TEST_F(PaletteTest, BitmapHoldsTheSwatchTableExactly) {
 }
 
 TEST_F(PaletteTest, PickStoresTheSwatchUnderTheCursorWithTheSliderAlpha) {
-    ASSERT_GE(width, 192);
-    ASSERT_GE(height, 177);
+    ASSERT_EQ(width, 192);
+    ASSERT_EQ(height, 192);
     const struct {
         int position, x, y;
         ColourWord slot;
@@ -65,8 +65,10 @@ TEST_F(PaletteTest, PickStoresTheSwatchUnderTheCursorWithTheSliderAlpha) {
         {64, 40, 20, 0xBF800000u},   // cell (2, 1)
         {0, 0, 0, 0xFF000000u},      {0, 15, 15, 0xFF000000u},  {0, 16, 16, 0xFF720000u},
         {128, 191, 0, 0x7FFFFFFFu},  // column 11
-        {0, 191, 176, 0xFF9090FFu},  // cell (11, 11)
+        {0, 191, 176, 0xFF9090FFu},  // cell (11, 11), as far as the bottom right pixel
+        {0, 191, 191, 0xFF9090FFu},  {0, 100, 191, 0xFF9090B8u},
         {255, 100, 100, 0x00B800C0u}, {1, 95, 95, 0xFE00AAC0u}, {200, 0, 176, 0x37909064u},
+        {200, 0, 191, 0x37909064u},
     };
     for (const auto& p : picks) {
         SCOPED_TRACE(testing::Message() << "slider " << p.position << " at " << p.x << "," << p.y);
