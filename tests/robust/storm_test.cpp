@@ -41,6 +41,8 @@ public:
         return closed_;
     }
     const StormCounts& Counts() const { return counts_; }
+    // The captions of the boxes closed in place of a version box that did not come.
+    const std::string& StrayCaptions() const { return strayCaptions_; }
 
 private:
     static BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
@@ -58,11 +60,17 @@ private:
     static DWORD WINAPI Run(void* parameter) {
         auto* self = static_cast<VersionBoxCloser*>(parameter);
         HWND box = nullptr;
-        for (int tries = 0; box == nullptr && tries < 1000; ++tries) {
+        for (int tries = 0; box == nullptr && tries < 500; ++tries) {
             EnumThreadWindows(self->guiThread_, FindBox, reinterpret_cast<LPARAM>(&box));
             if (box == nullptr) Sleep(10);
         }
-        if (box == nullptr) return 0;
+        if (box == nullptr) {
+            // Whatever box came instead is closed, or the storm would wait in its loop for ever.
+            for (const std::wstring& caption : CloseDialogBoxesOfThread(self->guiThread_, self->windows_.dialog)) {
+                self->strayCaptions_ += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+            }
+            return 0;
+        }
         MessageStorm storm(self->windows_, self->seed_, StormDelivery::InProcess);
         for (long i = 0; i < kMessagesWhileBoxIsOpen; ++i) storm.Next();
         self->counts_.Add(storm.Counts());
@@ -76,6 +84,7 @@ private:
     DWORD guiThread_;
     volatile bool closed_ = false;
     StormCounts counts_;
+    std::string strayCaptions_;
 };
 
 void PrintCensus(const char* when) {
@@ -107,6 +116,7 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     long lockHeldAcrossMessages = 0;
     int boxesShown = 0;
     int boxesClosed = 0;
+    std::string strayCaptions;
     const GuardedEnd ends[] = {GuardedEnd::AfterLastRow, GuardedEnd::BeforeFirstRow};
     for (GuardedEnd end : ends) {
         SCOPED_TRACE(end == GuardedEnd::AfterLastRow ? "no-access page after the last row"
@@ -129,7 +139,8 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
             storm.Next();
             if (CurrentGdipCensus().locksHeld != 0) ++lockHeldAcrossMessages;
             for (long at : boxTimes) {
-                if (at != i) continue;
+                // After a box that did not come, the next ones would not either.
+                if (at != i || !strayCaptions.empty() || !closer.StrayCaptions().empty()) continue;
                 ++boxesShown;
                 boxesClosed += closer.ShowAndClose() ? 1 : 0;
             }
@@ -138,6 +149,7 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
         PumpMessages();
         total.Add(storm.Counts());
         total.Add(closer.Counts());
+        strayCaptions += closer.StrayCaptions();
 
         ExpectDialogStillWorks(windows);
         EXPECT_TRUE(CloseMainDialog(windows)) << "WM_CLOSE did not end the dialog";
@@ -154,7 +166,9 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
     EXPECT_EQ(lockHeldAcrossMessages, 0) << "a bitmap lock outlived the message that took it";
     EXPECT_GT(boxesShown, 0);
-    EXPECT_EQ(boxesClosed, boxesShown) << "a version box that the closer could not find";
+    EXPECT_EQ(boxesClosed, boxesShown)
+        << "no box captioned \"GDIPlus version\" came within 5 s; closed instead:"
+        << (strayCaptions.empty() ? std::string(" nothing") : strayCaptions);
 }
 
 TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {

@@ -69,6 +69,39 @@ void DestroyMainDialog(const DialogWindows& windows) {
     PumpMessages();
 }
 
+namespace {
+
+struct BoxSearch {
+    HWND keep;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (window != search->keep && IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
+    BoxSearch search{keep, {}};
+    EnumThreadWindows(threadId, CollectBox, reinterpret_cast<LPARAM>(&search));
+    std::vector<std::wstring> captions;
+    for (HWND box : search.found) {
+        wchar_t caption[128] = {};
+        GetWindowTextW(box, caption, 128);
+        captions.push_back(caption);
+        // A message box ends on the command of any of its buttons.
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return captions;
+}
+
 GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }
 
 bool CopyBitmapPixels(GpBitmap* bitmap, Pixels* pixels) {

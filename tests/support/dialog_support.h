@@ -43,6 +43,11 @@ DialogWindows OpenMainDialog();
 // top-level window costs under Xvfb, then whatever that leaves queued.
 void DestroyMainDialog(const DialogWindows& windows);
 
+// Closes every visible dialog box of the thread but keep (message boxes
+// included, whatever their caption), so that a test whose box never came does
+// not leave its thread waiting in another one's loop. Gives their captions.
+std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep);
+
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
 GpBitmap* BitmapOf(HWND control);
 

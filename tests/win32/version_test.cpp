@@ -145,13 +145,28 @@ TEST_F(QueryFileVersionTest, VersionBlockIsReleasedOnSuccessAndOnFailure) {
 // The message boxes captioned "GDIPlus version" of this process.
 std::vector<HWND> VersionBoxes() { return DialogsOfProcess(GetCurrentProcessId(), L"GDIPlus version"); }
 
-bool WaitForBoxes(size_t count, DWORD timeoutMs = 10000) {
+const DWORD kBoxTimeoutMs = 5000;
+
+bool WaitForBoxes(size_t count) {
     const DWORD start = GetTickCount();
     while (VersionBoxes().size() != count) {
-        if (GetTickCount() - start > timeoutMs) return false;
+        if (GetTickCount() - start > kBoxTimeoutMs) return false;
         Sleep(10);
     }
     return true;
+}
+
+// When the boxes a helper waits for do not come, it closes whatever dialog
+// boxes the GUI thread has open instead (keep aside), so that the call waiting
+// in one's loop returns and the test fails at once; says what it saw.
+std::string GiveUpWaiting(size_t count, DWORD guiThread, HWND keep) {
+    std::string text = "waited " + std::to_string(kBoxTimeoutMs / 1000) + " s for " + std::to_string(count) +
+                       " box(es) captioned \"GDIPlus version\", saw " + std::to_string(VersionBoxes().size());
+    const std::vector<std::wstring> closed = CloseDialogBoxesOfThread(guiThread, keep);
+    if (closed.empty()) return text + "; no other box was open";
+    text += "; closed instead:";
+    for (const std::wstring& caption : closed) text += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+    return text;
 }
 
 // What the helper thread saw of one box.
@@ -178,8 +193,13 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
     SeenBox seen;
     std::atomic<bool> found{false};
+    std::string failure;
+    const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) return;
+        if (!WaitForBoxes(1)) {
+            failure = GiveUpWaiting(1, guiThread, nullptr);
+            return;
+        }
         HWND box = VersionBoxes().front();
         seen = Inspect(box);
         found = true;
@@ -187,7 +207,7 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     });
     ShowGdiplusVersion();
     helper.join();
-    ASSERT_TRUE(found) << "no box captioned \"GDIPlus version\" appeared";
+    ASSERT_TRUE(found) << failure;
     EXPECT_EQ(Narrow(seen.text), Narrow(expected));
     EXPECT_EQ(seen.owner, nullptr);
     EXPECT_TRUE(seen.hasOk) << "the box should have one OK button";
@@ -203,13 +223,18 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
     const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
     SeenBox first, second;
     std::atomic<bool> bothSeen{false}, dialogEnabled{false};
+    std::string failure;
+    const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) return;
+        if (!WaitForBoxes(1)) {
+            failure = GiveUpWaiting(1, guiThread, dialog);
+            return;
+        }
         HWND firstBox = VersionBoxes().front();
         dialogEnabled = IsWindowEnabled(dialog) != FALSE;
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
         if (!WaitForBoxes(2)) {
-            PressOk(firstBox);
+            failure = GiveUpWaiting(2, guiThread, dialog);
             return;
         }
         HWND secondBox = nullptr;
@@ -226,7 +251,7 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
                  reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
     helper.join();
-    ASSERT_TRUE(bothSeen) << "the second box did not open";
+    ASSERT_TRUE(bothSeen) << failure;
     EXPECT_TRUE(dialogEnabled) << "the dialog was disabled while the box was open";
     EXPECT_EQ(Narrow(first.text), Narrow(expected));
     EXPECT_EQ(Narrow(second.text), Narrow(expected));
