@@ -182,6 +182,10 @@ class Probe:
     def version(self, file_name):
         return self.ask("version " + file_name)
 
+    def hit(self, x, y):
+        """The dialog's WM_NCHITTEST answer for a screen point."""
+        return int(self._known(self.ask("hit %d %d" % (x, y))))
+
     @staticmethod
     def _known(answer):
         if answer == "none" or answer.startswith("error"):
@@ -495,6 +499,30 @@ class Program:
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
 
 
+def activate(probe):
+    """Makes the dialog the active window, its caption painted so, with real
+    input only. Without a window manager Wine paints a dialog that shows itself
+    while it is made with an inactive caption, although it is active, until it
+    has lost the activation once: the "Check GDI+" box takes it, and a click on
+    the dialog's own background gives it back."""
+    left, top, right, _ = probe.window(0)
+    _, client_top, _, _ = probe.client(0)
+    caption = ((left + right) // 2, (top + client_top) // 2)
+    before = grab().pixel(*caption)
+    click(*probe.centre(CHECK_GDIP))
+    wait_until(lambda: len(probe.boxes()) == 1, what="the \"GDIPlus version\" box")
+    click(*probe.boxes()[0]["ok"])
+    wait_until(lambda: not probe.boxes(), what="the \"GDIPlus version\" box to close")
+    # Right of "Check GDI+", on the dialog's background: no control there.
+    bl, bt, br, bb = probe.window(CHECK_GDIP)
+    dl, _, dw, _ = probe.client(0)
+    click((br + dl + dw) // 2, (bt + bb) // 2)
+    shot, ok = wait_for_screen(lambda shot: shot.pixel(*caption) != before, "an active caption")
+    if not ok:
+        raise AssertionError("the caption still shows %s after the dialog was activated (see %s)"
+                             % (before, shot.save("not-activated")))
+
+
 # --------------------------------------------------------------------------
 # Base class: a fresh program per test, a probe per class.
 
@@ -532,10 +560,9 @@ class LintroveTest(unittest.TestCase):
         return shot
 
     def dialog_crop(self):
+        """The whole dialog, with the frame that Wine draws as Windows does."""
         try:
-            left, top, right, bottom = self.probe.window(0)
-            _, ctop, _, _ = self.probe.client(0)
-            return left, ctop, right, bottom
+            return self.probe.window(0)
         except AssertionError:
             return None
 

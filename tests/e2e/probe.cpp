@@ -17,10 +17,12 @@
 //                       centre of its OK button; then the box's screen rectangle)
 //   menus               how many popup menus are showing
 //   clip                the rectangle the cursor is confined to: "LEFT TOP RIGHT BOTTOM"
+//   hit X Y             what the dialog's frame has at screen point X Y: the
+//                       WM_NCHITTEST code (HTCAPTION 2, HTCLOSE 20, ...)
 //   version FILE        the file version of FILE as four dotted numbers, or "none"
 //   quit
 //
-// Reading only: it sends WM_GETTEXT and TBM_GETPOS, which change nothing.
+// Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change nothing.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -172,6 +174,13 @@ std::string Answer(const std::string& command, const std::string& argument) {
         DWORD_PTR position = 0;
         SendMessageTimeoutW(GetDlgItem(dialog, kTrackbarId), TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
         return std::to_string(static_cast<long>(position));
+    }
+    if (command == "hit") {
+        long x = 0, y = 0;
+        if (std::sscanf(argument.c_str(), "%ld %ld", &x, &y) != 2) return "error usage: hit X Y";
+        DWORD_PTR code = 0;
+        SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &code);
+        return std::to_string(static_cast<long>(static_cast<LRESULT>(code)));
     }
     if (command == "focus") {
         GUITHREADINFO info = {};

@@ -19,3 +19,4 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe
 trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
 python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$root/docs/screenshot.png"
+optipng -quiet -o5 -strip all "$root/docs/screenshot.png"

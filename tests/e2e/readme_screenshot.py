@@ -59,15 +59,14 @@ def main():
             click(*probe.centre(button))
             wait_until(lambda: probe.slot() >> 24 == value, what="alpha %d" % value)
 
-        # (swatch cell, alpha button, alpha, stroke); the visible part of the
-        # bitmap ends a little before the bottom of the canvas.
+        # (swatch cell, alpha button, alpha, stroke), over the whole 382 x 382 bitmap.
         strokes = [
-            ((11, 1), OPQ, 0xFF, wave(30, 350, 60, 30, 160)),
-            ((11, 3), PCT75, 0xBF, wave(30, 350, 110, 40, 200)),
-            ((10, 2), PCT50, 0x7F, wave(30, 350, 160, 50, 120)),
-            ((5, 6), PCT25, 0x3F, [(60, 30), (140, 290), (220, 30), (300, 290)]),
-            ((0, 0), OPQ, 0xFF, [(40, 240), (120, 240), (170, 290), (260, 290), (320, 240), (350, 240)]),
-            ((3, 4), PCT50, 0x7F, [(30, 305), (350, 305)]),
+            ((11, 1), OPQ, 0xFF, wave(30, 350, 65, 32, 160)),
+            ((11, 3), PCT75, 0xBF, wave(30, 350, 120, 43, 200)),
+            ((10, 2), PCT50, 0x7F, wave(30, 350, 175, 54, 120)),
+            ((5, 6), PCT25, 0x3F, [(60, 32), (140, 315), (220, 32), (300, 315)]),
+            ((0, 0), OPQ, 0xFF, [(40, 260), (120, 260), (170, 315), (260, 315), (320, 260), (350, 260)]),
+            ((3, 4), PCT50, 0x7F, [(30, 345), (350, 345)]),
         ]
         for (column, row), button, value, points in strokes:
             alpha(button, value)
@@ -81,14 +80,15 @@ def main():
         # An eraser through the middle of it all.
         alpha(TRNS, 0)
         for offset in range(12):
-            paced_stroke(canvas, [(184 + offset, y) for y in range(10, 321, 20)])
+            paced_stroke(canvas, [(184 + offset, y) for y in range(10, 371, 20)])
         alpha(OPQ, 0xFF)
 
-        dl, dt, dw, dh = probe.client(0)
-        x = canvas.shown_at(190, 180)[0]
-        shot, _ = harness.wait_for_screen(lambda s: s.pixel(x, canvas.shown_at(190, 180)[1]) == harness.WHITE,
+        # The dialog as a person sees it: framed, and the active window.
+        harness.activate(probe)
+        x = canvas.shown_at(190, 195)[0]
+        shot, _ = harness.wait_for_screen(lambda s: s.pixel(x, canvas.shown_at(190, 195)[1]) == harness.WHITE,
                                           "the eraser stroke")
-        shot.save("screenshot", crop=(dl, dt, dl + dw, dt + dh))
+        shot.save("screenshot", crop=probe.window(0))
         os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
         os.replace(os.path.join(shots, "screenshot.png"), args.out)
         print("wrote", args.out)

@@ -3,8 +3,10 @@ folder without cursor files."""
 
 import tempfile
 
-from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, copy_exe_alone, key,
-                     polyline_points, wait_until)
+from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, click, copy_exe_alone,
+                     key, polyline_points, wait_until)
+
+HTCLOSE = 20  # WM_NCHITTEST: the close box
 
 
 class Ending(LintroveTest):
@@ -37,9 +39,22 @@ class Ending(LintroveTest):
         self.assertEqual(self.program.wait_exit(), 0)
         wait_until(lambda: not self.probe.exists(), what="the dialog to go")
 
+    def test_close_box_ends_with_exit_code_0(self):
+        # Wine draws the frame itself, as Windows does: the close box is the
+        # caption's rightmost button. It is found by asking the dialog what lies
+        # under points along the caption, and clicked.
+        left, top, right, _ = self.probe.window(0)
+        _, client_top, _, _ = self.probe.client(0)
+        y = (top + client_top) // 2
+        on_close = [x for x in range(right - 1, right - 80, -1) if self.probe.hit(x, y) == HTCLOSE]
+        self.assertTrue(on_close, "no close box along the caption at y = %d" % y)
+        self.focus_dialog()
+        self.screen_until(lambda shot: True, "caption", "the caption with its close box")
+        click(on_close[len(on_close) // 2], y)
+        self.assertEqual(self.program.wait_exit(), 0)
+
     def test_system_menu_close_ends_with_exit_code_0(self):
-        # Without a window manager Wine shows no caption, but Alt+Space still
-        # opens the system menu, whose Close is on "C".
+        # Alt+Space opens the system menu, whose Close is on "C".
         self.focus_dialog()
         self.wait_state(self.probe.focus, ALPHA_EDIT, "focus")
         key("alt+space")

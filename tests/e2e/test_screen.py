@@ -1,7 +1,7 @@
 """What a person sees: the canvas and the palette on the real screen, after
 real pointer input."""
 
-from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, click, end_stroke, move, move_surely,
+from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, click, end_stroke, grab, move, move_surely,
                      pointer_location, polyline_points, wait_until)
 from swatch_rules import swatch_rgb
 
@@ -67,6 +67,20 @@ class CanvasScreen(LintroveTest):
 
         self.screen_until(true_blend, "released", "the whole stroke back to 0x80 grey after the release")
 
+    def test_strokes_along_the_bottom_rows_show_under_the_pointer(self):
+        # The bitmap has the client's 382 rows and shows stretched to 384: a
+        # point shows within two pixels of where the pointer pressed or moved,
+        # down to the last rows that fit in the window.
+        rows = (352, 366, 374, 379)
+        for by in rows:
+            self.draw([(20, by), (120, by), (240, by), (360, by)], wait_visible=True)
+        samples = [(bx, by) for by in rows for bx in range(24, 357, 6)]
+
+        def under_pointer(shot):
+            return all(shot.near(*self.canvas.pointer(*p), BLACK, radius=2) for p in samples)
+
+        self.screen_until(under_pointer, "bottom-rows", "black strokes under the pointer along the canvas's bottom rows")
+
     def test_stroke_holds_the_pointer_inside_the_canvas(self):
         canvas = self.canvas
         self.assertNotEqual(self.probe.clip(), canvas.confinement)
@@ -125,6 +139,23 @@ class PaletteScreen(LintroveTest):
         shot = self.screen_until(lambda s: not wrong_blocks(s), "swatches", "the 144 swatches")
         self.assertEqual(shot.pixel(left, top), swatch_rgb(0, 0))
         self.assertEqual(shot.pixel(left + width - 1, top + height - 1), swatch_rgb(11, 11))
+
+    def test_every_block_picks_the_swatch_it_shows(self):
+        # Blocks are found where a person sees them, from the control's real
+        # size; each is clicked in its middle, and the colour slot must take the
+        # colour shown there, which is that block's swatch.
+        left, top, width, height = self.probe.client(PALETTE)
+        shot = grab()
+        shot.save(self.shot_name("blocks"), crop=(left, top, left + width, top + height))
+        for row in range(12):
+            for column in range(12):
+                x = left + (2 * column + 1) * width // 24
+                y = top + (2 * row + 1) * height // 24
+                shown = shot.pixel(x, y)
+                self.assertEqual(shown, swatch_rgb(column, row), "block (%d, %d) on screen" % (column, row))
+                click(x, y)
+                self.wait_state(self.probe.slot, 0xFF000000 | (shown[0] << 16) | (shown[1] << 8) | shown[2],
+                                "colour slot after a click on block (%d, %d)" % (column, row))
 
     def test_stroke_draws_in_picked_colour(self):
         left, top, width, height = self.probe.client(PALETTE)

@@ -111,7 +111,7 @@ class AlphaGroup(LintroveTest):
 class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
         left, top, width, height = self.probe.client(PALETTE)
-        self.assertEqual(height >> 4, 11, "a %d-pixel-high palette: its last pixel row should be in cell row 11"
+        self.assertEqual((height - 1) >> 4, 11, "a %d-pixel-high palette: its last pixel row should be in cell row 11"
                          % height)
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
