@@ -103,6 +103,10 @@ def main():
         parts.append(f"old/new move {old[1] / move[1]:.0f}x")
     parts.append(f"program allocations per 1000 moves {allocations}")
     print()
+    sizes = ", ".join(f"{size}x{size}" for size in SIZES)
+    print(f"Sizes: raster surfaces {sizes}; under Wine, dialog base units {info.get('dialog base units', '?')},"
+          f" canvas window {info.get('canvas window', '?')}, canvas client {info.get('canvas client', '?')},"
+          f" palette client {info.get('palette client', '?')}")
     print("Summary: " + "; ".join(parts))
 
 

@@ -292,6 +292,12 @@ void MeasureAsBuilt() {
     HWND palette = GetDlgItem(dialog, IDC_PALETTE);
     const SIZE canvasSize = ClientSize(canvas);
     const SIZE paletteSize = ClientSize(palette);
+    RECT units = {0, 0, 4, 8};
+    MapDialogRect(dialog, &units);
+    RECT canvasWindow;
+    GetWindowRect(canvas, &canvasWindow);
+    Info("dialog base units", "%ld x %ld", units.right, units.bottom);
+    Info("canvas window", "%ld x %ld", canvasWindow.right - canvasWindow.left, canvasWindow.bottom - canvasWindow.top);
     Info("canvas client", "%ld x %ld", canvasSize.cx, canvasSize.cy);
     Info("palette client", "%ld x %ld", paletteSize.cx, paletteSize.cy);
     Info("canvas bitmap (as built)", "%s", FormatName(CanvasBitmapOf(canvas)));
