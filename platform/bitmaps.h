@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "raster/raster.h"
 
 // ImageLockModeRead and ImageLockModeWrite, as the lock takes them.
 const UINT kLockRead = Gdiplus::ImageLockModeRead;
@@ -23,11 +22,6 @@ GpBitmap* CreateBitmapFromTemplate(INT width, INT height, GpGraphics* graphics);
 bool LockWholeBitmap(GpBitmap* bitmap, UINT mode, BitmapData* data);
 
 void UnlockBitmap(GpBitmap* bitmap, BitmapData* data);
-
-inline Surface SurfaceOf(const BitmapData& data) {
-    return Surface{static_cast<std::int32_t>(data.Width), static_cast<std::int32_t>(data.Height),
-                   data.Stride, data.Scan0};
-}
 
 // Releases a bitmap made by either of the above; null is ignored.
 void DisposeBitmap(GpBitmap* bitmap);
