@@ -77,7 +77,7 @@ TEST_F(DialogTest, ControlsHaveTheirClasses) {
 TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsThem) {
     RECT units = {0, 0, 4, 8};
     ASSERT_TRUE(MapDialogRect(dialog, &units));
-    ASSERT_EQ(std::make_pair(units.right, units.bottom), std::make_pair(6L, 13L))
+    ASSERT_EQ(std::make_pair(units.right, units.bottom), std::make_pair(LONG(6), LONG(13)))
         << "the dialog's font gives base units of " << units.right << " x " << units.bottom
         << ": Wine's own fonts are missing from the prefix (tools/wine-prefix.sh puts them there)";
 
@@ -104,25 +104,24 @@ TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsTh
         EXPECT_EQ(actual.bottom, expected.bottom);
     }
 
-    RECT window, client;
-    GetWindowRect(canvas, &window);
-    GetClientRect(canvas, &client);
-    EXPECT_EQ(window.right - window.left, 384);
-    EXPECT_EQ(window.bottom - window.top, 384);
-    EXPECT_EQ(client.right, 382);
-    EXPECT_EQ(client.bottom, 382);
+    typedef std::pair<LONG, LONG> Size;
+    const auto windowSize = [](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return Size(r.right - r.left, r.bottom - r.top);
+    };
+    const auto clientSize = [](HWND window) {
+        RECT r;
+        GetClientRect(window, &r);
+        return Size(r.right, r.bottom);
+    };
+    EXPECT_EQ(windowSize(canvas), Size(384, 384));
+    EXPECT_EQ(clientSize(canvas), Size(382, 382));
     const Pixels bitmap = ReadBitmapPixels(canvasBitmap());
-    EXPECT_EQ(bitmap.width, 382);
-    EXPECT_EQ(bitmap.height, 382);
-    GetWindowRect(palette, &window);
-    GetClientRect(palette, &client);
-    EXPECT_EQ(window.right - window.left, 192);
-    EXPECT_EQ(window.bottom - window.top, 192);
-    EXPECT_EQ(client.right, 192);
-    EXPECT_EQ(client.bottom, 192);
-    GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, 696);
-    EXPECT_EQ(client.bottom, 406);
+    EXPECT_EQ(Size(bitmap.width, bitmap.height), Size(382, 382));
+    EXPECT_EQ(windowSize(palette), Size(192, 192));
+    EXPECT_EQ(clientSize(palette), Size(192, 192));
+    EXPECT_EQ(clientSize(dialog), Size(696, 406));
 }
 
 TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {
