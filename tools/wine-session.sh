@@ -47,7 +47,7 @@ start_session() {
   export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 
   : >"$state/wineboot.log"
-  "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
+  "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log" || { stop_session; exit 1; }
   setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
   # Wine's own services start with the first program and inherit its output:
   # start them here, on the log, so that no test's output pipe stays open.
