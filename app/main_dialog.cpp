@@ -53,6 +53,10 @@ void OnCommand(HWND dialog, int id) {
 }
 
 void OnNotify(const NMHDR* header) {
+    // Any process can post WM_NOTIFY, and one posted with lParam 0 has no
+    // header to read. A non-null pointer from another process cannot be told
+    // from a real header by any Win32 program, so it is taken as it comes.
+    if (header == nullptr) return;
     // Only the slider sends NM_RELEASEDCAPTURE here: it has let go of the mouse.
     if (header->code == static_cast<UINT>(NM_RELEASEDCAPTURE)) ApplyAlpha();
 }

@@ -235,6 +235,27 @@ TEST_F(DialogTest, OtherNotificationsChangeNothing) {
     }
 }
 
+// Any process can post WM_NOTIFY with lParam 0. With the slider away from the
+// slot's alpha, an applied alpha would show; nothing may happen, whether the
+// procedure is called, sent to or posted to through the modal loop's dispatch.
+TEST_F(DialogTest, NotificationWithoutAHeaderChangesNothing) {
+    setSlot(0xFF336699u);
+    setSliderQuietly(100);
+    const State before = state();
+    const WPARAM ids[] = {0, IDC_ALPHATRACK};
+    for (WPARAM id : ids) {
+        SCOPED_TRACE(testing::Message() << "wParam " << id);
+        EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, id, 0), FALSE);
+        EXPECT_EQ(SendMessageW(dialog, WM_NOTIFY, id, 0), 0);
+        ASSERT_TRUE(PostMessageW(dialog, WM_NOTIFY, id, 0));
+        PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(state(), before);
+    }
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, IDC_ALPHATRACK);
+    EXPECT_EQ(state(), (State{0x9B336699u, 100, L"255"})) << "a notification with its header still counts";
+}
+
 // Arrow keys on the focused slider move it and it sends WM_VSCROLL: the field
 // follows, the slot keeps the alpha of the last preset.
 TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
