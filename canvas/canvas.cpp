@@ -35,6 +35,14 @@ void OnCreate(HWND hwnd) {
 }
 
 void OnDestroy(HWND hwnd) {
+    // The confinement is the desktop's, not this window's, and would outlive
+    // it: a canvas that goes mid-stroke (the dialog ended with the button still
+    // down) frees the cursor as the release would have. Without a stroke, a
+    // confinement is someone else's and stays.
+    if (StrokeInProgress(Stroke)) {
+        ClipCursor(nullptr);
+        StrokeRelease(Stroke);
+    }
     DisposeBitmap(reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
     gdip::GdipDeleteBrush(BackgroundBrush);
     gdip::GdipDeleteGraphics(CanvasGraphics);

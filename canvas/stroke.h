@@ -49,6 +49,10 @@ inline StrokeSegment StrokeMove(StrokeState& s, CanvasPoint p) {
 // A release ends any stroke.
 inline void StrokeRelease(StrokeState& s) { s.drawing = 0; }
 
+// From a press until a release reaches the canvas; the cursor stays confined
+// that long.
+inline bool StrokeInProgress(const StrokeState& s) { return s.drawing == 1; }
+
 // The background is erased only outside a stroke: during one, each repaint
 // composites the bitmap over what the screen already shows.
-inline bool StrokeAllowsErase(const StrokeState& s) { return s.drawing != 1; }
+inline bool StrokeAllowsErase(const StrokeState& s) { return !StrokeInProgress(s); }

@@ -54,6 +54,7 @@ TEST(StrokeState, EachEventInEachState) {
             EXPECT_TRUE(Same(segment.to, t.point));
         }
         EXPECT_EQ(StrokeAllowsErase(state), t.eraseAllowed);
+        EXPECT_EQ(StrokeInProgress(state), t.drawingAfter == 1);
     }
 }
 

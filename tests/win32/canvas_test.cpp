@@ -3,6 +3,8 @@
 // cursor confinement.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "raster/raster.h"
 #include "tests/win32/support/test_support.h"
 
@@ -219,6 +221,64 @@ TEST_F(CanvasTest, CursorIsConfinedToTheClientAreaDuringAStroke) {
     release(40, 40);
     GetClipCursor(&clip);
     EXPECT_TRUE(EqualRect(&clip, &free)) << "still confined after the release";
+}
+
+RECT VirtualScreen() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+std::string Describe(const RECT& r) {
+    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + "}";
+}
+
+// The confinement is the desktop's and outlives the window that made it: a
+// dialog that ends with the button still down (Alt+F4 mid-stroke, a WM_CLOSE
+// from outside) must not leave the cursor caught. Without a stroke in
+// progress a confinement is someone else's, and ending the dialog keeps it.
+// The dialog ends here as a modal one's end ends it, by DestroyWindow. The
+// EndDialog before that is left out: under Wine, hiding the dialog, or
+// destroying it once hidden, may free any confinement by itself, whatever the
+// program does, and then neither case could fail.
+TEST(CanvasEnding, MidStrokeFreesTheCursorOtherwiseLeavesSomeoneElsesConfinement) {
+    ASSERT_TRUE(StartLibrariesOnce());
+    const RECT screen = VirtualScreen();
+    const RECT someoneElses = {screen.left + 20, screen.top + 30, screen.left + 220, screen.top + 180};
+    const struct {
+        const char* name;
+        bool midStroke;
+    } cases[] = {{"ended mid-stroke", true}, {"ended after a whole stroke", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipCursor(nullptr);
+        const DialogWindows windows = OpenMainDialog();
+        ASSERT_NE(windows.dialog, nullptr);
+        POINT origin = {0, 0};
+        ClientToScreen(windows.canvas, &origin);
+        RECT client;
+        GetClientRect(windows.canvas, &client);
+        const RECT canvasClient = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+
+        SendMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+        SendMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 45));
+        RECT clip;
+        GetClipCursor(&clip);
+        EXPECT_TRUE(EqualRect(&clip, &canvasClient)) << "the press confined the cursor to " << Describe(clip);
+        if (!c.midStroke) {
+            SendMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(40, 45));
+            ClipCursor(&someoneElses);
+            GetClipCursor(&clip);
+            ASSERT_TRUE(EqualRect(&clip, &someoneElses)) << Describe(clip);
+        }
+        DestroyMainDialog(windows);
+
+        GetClipCursor(&clip);
+        const RECT& expected = c.midStroke ? screen : someoneElses;
+        EXPECT_TRUE(EqualRect(&clip, &expected))
+            << "after the end the cursor is confined to " << Describe(clip) << ", expected " << Describe(expected);
+    }
+    ClipCursor(nullptr);
 }
 
 TEST_F(CanvasTest, FirstPaintIsWhite) {
