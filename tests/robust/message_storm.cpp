@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "res/resource.h"
+#include "tests/robust/null_pointer_carrier.h"
 
 namespace {
 
@@ -12,8 +13,29 @@ const char* const kKindNames[kStormKinds] = {
     "palette moves",     "palette erases",      "palette paints",     "preset commands",
     "other commands",    "dialog scrolls",      "released captures",  "other notifications",
     "slider positions",  "slider keys",         "cursor jumps",       "invalidations",
-    "version boxes",
+    "version boxes",     "null WM_NOTIFY",      "null WM_SETTEXT",    "null WM_GETMINMAXINFO",
+    "null WM_WINDOWPOSCHANGING", "null WM_NCCALCSIZE", "null WM_DRAWITEM", "null WM_MEASUREITEM",
+    "null WM_HELP",      "null WM_COPYDATA",
 };
+
+// The system messages whose lParam points at a structure or a text, each sent
+// with lParam 0.
+const struct {
+    UINT message;
+    StormKind kind;
+} kNullPointerMessages[] = {
+    {WM_NOTIFY, kNullNotify},
+    {WM_SETTEXT, kNullSetText},
+    {WM_GETMINMAXINFO, kNullMinMaxInfo},
+    {WM_WINDOWPOSCHANGING, kNullWindowPosChanging},
+    {WM_NCCALCSIZE, kNullCalcSize},
+    {WM_DRAWITEM, kNullDrawItem},
+    {WM_MEASUREITEM, kNullMeasureItem},
+    {WM_HELP, kNullHelp},
+    {WM_COPYDATA, kNullCopyData},
+};
+const WPARAM kControlIds[] = {0, IDC_ALPHATRACK, IDC_CANVAS, IDC_PALETTE};
+const UINT kSendTimeoutMs = 2000;
 
 const int kOtherIds[] = {IDOK, IDCANCEL, IDC_CANVAS, IDC_ALPHAGROUP, IDC_ALPHATRACK, IDC_ALPHAEDIT,
                          IDC_PALETTE, 0, 0xFFFF};
@@ -31,35 +53,65 @@ T Pick(std::mt19937& random, const T (&choices)[N]) {
 
 }  // namespace
 
+const char* StormKindName(StormKind kind) { return kKindNames[kind]; }
+
 long long StormCounts::Total() const {
     long long total = 0;
     for (long long n : byKind) total += n;
     return total;
 }
 
-void StormCounts::Add(const StormCounts& other) {
-    for (int i = 0; i < kStormKinds; ++i) byKind[i] += other.byKind[i];
+void DeliveryCounts::Add(const DeliveryCounts& other) {
     sent += other.sent;
     posted += other.posted;
+    postRefused += other.postRefused;
+    sendRefused += other.sendRefused;
+    carried += other.carried;
 }
 
-std::string StormCounts::Describe() const {
-    std::string text;
-    char line[96];
+DeliveryCounts StormCounts::Totals() const {
+    DeliveryCounts totals;
+    for (const DeliveryCounts& d : delivery) totals.Add(d);
+    return totals;
+}
+
+void StormCounts::Add(const StormCounts& other) {
     for (int i = 0; i < kStormKinds; ++i) {
-        if (byKind[i] == 0) continue;
-        std::snprintf(line, sizeof(line), "  %-22s %lld\n", kKindNames[i], byKind[i]);
-        text += line;
+        byKind[i] += other.byKind[i];
+        delivery[i].Add(other.delivery[i]);
     }
-    std::snprintf(line, sizeof(line), "  %-22s %lld (%lld sent, %lld posted)\n", "messages", sent + posted,
-                  sent, posted);
+}
+
+namespace {
+
+void AppendRow(std::string& text, const char* name, long long count, const DeliveryCounts& d) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "  %-27s %8lld %8lld %8lld %8lld %8lld %8lld\n", name, count, d.sent, d.posted,
+                  d.postRefused, d.sendRefused, d.carried);
     text += line;
+}
+
+}  // namespace
+
+// One row per kind: how many, then how they went. Actions that are not
+// messages (cursor jumps, invalidations, version boxes) have only a count.
+std::string StormCounts::Describe() const {
+    char line[160];
+    std::snprintf(line, sizeof(line), "  %-27s %8s %8s %8s %8s %8s %8s\n", "kind", "count", "sent", "posted",
+                  "post no", "send no", "carried");
+    std::string text = line;
+    for (int i = 0; i < kStormKinds; ++i) {
+        if (byKind[i] != 0) AppendRow(text, StormKindName(static_cast<StormKind>(i)), byKind[i], delivery[i]);
+    }
+    const DeliveryCounts totals = Totals();
+    AppendRow(text, "messages", totals.sent + totals.posted + totals.carried, totals);
     return text;
 }
 
-MessageStorm::MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery)
+MessageStorm::MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery, HWND carrier)
     : windows_(windows),
       delivery_(delivery),
+      carrier_(carrier),
       random_(seed),
       canvasSize_(ClientSize(windows.canvas)),
       paletteSize_(ClientSize(windows.palette)) {}
@@ -84,12 +136,29 @@ LPARAM MessageStorm::PointIn(SIZE size) {
 void MessageStorm::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, StormKind kind,
                            bool mayPost) {
     ++counts_.byKind[kind];
+    DeliveryCounts& counts = counts_.delivery[kind];
     if (delivery_ == StormDelivery::Posted || (mayPost && random_() % 10 == 0)) {
-        PostMessageW(window, message, wParam, lParam);
-        ++counts_.posted;
-    } else {
+        if (PostMessageW(window, message, wParam, lParam)) {
+            ++counts.posted;
+            return;
+        }
+        ++counts.postRefused;  // a pointer message (ERROR_MESSAGE_SYNC_ONLY): it is sent instead
+    }
+    if (delivery_ == StormDelivery::InProcess) {
         SendMessageW(window, message, wParam, lParam);
-        ++counts_.sent;
+        ++counts.sent;
+        return;
+    }
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+        ++counts.sent;
+        return;
+    }
+    // Wine copies a pointer message's structure in the sender, so a null one
+    // fails here; the carrier sends it from the program's own thread.
+    ++counts.sendRefused;
+    if (carrier_ != nullptr && lParam == 0 && CarryWithNullPointer(carrier_, window, message, wParam)) {
+        ++counts.carried;
     }
 }
 
@@ -185,6 +254,22 @@ void MessageStorm::SliderMessage() {
     }
 }
 
+// Any of the three windows, any of the pointer messages, with lParam 0: the
+// program must not read through it. wParam is what the message's sender would
+// put there: a control id, NCCALCSIZE's flag, or 0.
+void MessageStorm::NullPointerMessage() {
+    const HWND targets[] = {windows_.dialog, windows_.canvas, windows_.palette};
+    const HWND window = Pick(random_, targets);
+    const auto& chosen = Pick(random_, kNullPointerMessages);
+    WPARAM wParam = 0;
+    if (chosen.message == WM_NOTIFY || chosen.message == WM_DRAWITEM || chosen.message == WM_MEASUREITEM) {
+        wParam = Pick(random_, kControlIds);
+    } else if (chosen.message == WM_NCCALCSIZE) {
+        wParam = random_() % 2;
+    }
+    Deliver(window, chosen.message, wParam, 0, chosen.kind, true);
+}
+
 // A jump near the palette, or anywhere on the screen: a pick reads the cursor
 // where it is, which a stroke in progress may be confining to the canvas.
 void MessageStorm::CursorJump() {
@@ -202,8 +287,10 @@ void MessageStorm::CursorJump() {
 
 void MessageStorm::Next() {
     const unsigned roll = random_() % 100;
-    if (roll < 66) {
+    if (roll < 64) {
         CanvasMessage();
+    } else if (roll < 66) {
+        NullPointerMessage();
     } else if (roll < 88) {
         PaletteMessage();
     } else if (roll < 99) {

@@ -1,7 +1,9 @@
 // Random messages with random parameters for the dialog's windows: the
 // mouse at any 16-bit point, presses and releases in any order, scrolls,
-// commands, notifications, erases and paints, slider moves and cursor jumps.
-// Seeded: the same seed gives the same sequence.
+// commands, notifications, erases and paints, slider moves and cursor jumps,
+// and the system messages that carry a pointer, with a null one, to each of
+// the dialog, the canvas and the palette. Seeded: the same seed gives the same
+// sequence.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +34,36 @@ enum StormKind {
     kCursorJump,
     kInvalidate,
     kVersionBox,
+    kNullNotify,
+    kNullSetText,
+    kNullMinMaxInfo,
+    kNullWindowPosChanging,
+    kNullCalcSize,
+    kNullDrawItem,
+    kNullMeasureItem,
+    kNullHelp,
+    kNullCopyData,
     kStormKinds
 };
 
-struct StormCounts {
-    long long byKind[kStormKinds] = {};
-    long long sent = 0;
+// "canvas moves", "null WM_NOTIFY", ...
+const char* StormKindName(StormKind kind);
+
+// How the messages of one kind went.
+struct DeliveryCounts {
+    long long sent = 0;         // SendMessageW, or from outside SendMessageTimeoutW, that went through
     long long posted = 0;
+    long long postRefused = 0;  // PostMessageW said no: a pointer message is never posted
+    long long sendRefused = 0;  // SendMessageTimeoutW to another process said no
+    long long carried = 0;      // handed over by the carrier in the program's thread
+    void Add(const DeliveryCounts& other);
+};
+
+struct StormCounts {
+    long long byKind[kStormKinds] = {};  // messages, or other actions, of each kind
+    DeliveryCounts delivery[kStormKinds];
     long long Total() const;
+    DeliveryCounts Totals() const;
     void Add(const StormCounts& other);
     std::string Describe() const;
 };
@@ -50,13 +74,18 @@ enum class StormDelivery {
     // carries a header of the storm's own, erases carry the window's DC.
     InProcess,
     // Another process owns them: everything is posted, and nothing whose
-    // parameter is a pointer or a handle of this process goes.
+    // parameter is a pointer or a handle of this process goes. The null-pointer
+    // messages that cannot be posted are sent with a time-out instead, and
+    // where that fails too, handed over by the carrier (null_pointer_carrier.h)
+    // when the storm has one.
     Posted,
 };
 
 class MessageStorm {
 public:
-    MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery);
+    // carrier: from StartNullPointerCarrier in the program's thread, or none.
+    MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery,
+                 HWND carrier = nullptr);
 
     // One random message, or another random action (cursor jump,
     // invalidation). The "Check GDI+" command is never chosen here.
@@ -72,10 +101,12 @@ private:
     void PaletteMessage();
     void DialogMessage();
     void SliderMessage();
+    void NullPointerMessage();
     void CursorJump();
 
     DialogWindows windows_;
     StormDelivery delivery_;
+    HWND carrier_;
     std::mt19937 random_;
     SIZE canvasSize_;
     SIZE paletteSize_;

@@ -1,6 +1,7 @@
 // Message storms: a few hundred thousand random messages to the real dialog in
 // this process, its pixels against no-access pages; and a shorter storm posted
-// from this process to the shipped program.
+// from this process to the shipped program, with the null-pointer messages
+// that Wine will not carry there handed over by a carrier in its thread.
 #include <cstdio>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
+#include "tests/robust/null_pointer_carrier.h"
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
 
@@ -22,6 +24,7 @@ const int kVersionBoxesPerPhase = 2;
 const long kMessagesWhileBoxIsOpen = 100;
 const long kPostedMessages = 40000;
 const long kPostedBurst = 400;
+const DWORD kCarrierWaitMs = 10000;
 
 // Closes the "Check GDI+" message box from a second thread, after a short storm
 // of its own sent into the box's message loop, which re-enters the dialog.
@@ -179,17 +182,34 @@ TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
     const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
     ASSERT_TRUE(program.Start(L"\"" + programPath + L"\"", folder, &error)) << error;
 
-    MessageStorm storm(program.Windows(), stormSeed, StormDelivery::Posted);
+    const HWND dialog = program.Windows().dialog;
+    const HWND carrier = StartNullPointerCarrier(dialog, kCarrierWaitMs);
+    ASSERT_NE(carrier, nullptr) << "no carrier in the program's thread, error " << GetLastError();
+    // It works: a WM_SETTEXT with lParam 0 empties the caption.
     UINT marker = 1000;
+    ASSERT_TRUE(CarryWithNullPointer(carrier, dialog, WM_SETTEXT, 0));
+    ASSERT_TRUE(WaitUntilHandled(program, ++marker));
+    ASSERT_EQ(GetWindowTextLengthW(dialog), 0) << "the carrier did not reach the dialog";
+
+    MessageStorm storm(program.Windows(), stormSeed, StormDelivery::Posted, carrier);
     bool answering = true;
     for (long i = 0; i < kPostedMessages && answering; ++i) {
         storm.Next();
         if (i % kPostedBurst == kPostedBurst - 1) answering = WaitUntilHandled(program, ++marker);
     }
-    ASSERT_TRUE(answering) << "the program stopped handling its messages after "
-                           << storm.Counts().posted << " posted messages";
+    const DeliveryCounts delivered = storm.Counts().Totals();
+    ASSERT_TRUE(answering) << "the program stopped handling its messages after " << delivered.posted
+                           << " posted and " << delivered.carried << " carried messages";
     ASSERT_TRUE(WaitUntilHandled(program, ++marker));
+    PostMessageW(carrier, WM_CLOSE, 0, 0);
     std::printf("storm of seed %u, posted to GdipLintrove.exe:\n%s", stormSeed, storm.Counts().Describe().c_str());
+    const StormKind nullKinds[] = {kNullNotify,   kNullSetText,     kNullMinMaxInfo, kNullWindowPosChanging,
+                                   kNullCalcSize, kNullDrawItem,    kNullMeasureItem, kNullHelp,
+                                   kNullCopyData};
+    for (StormKind kind : nullKinds) {
+        const DeliveryCounts& d = storm.Counts().delivery[kind];
+        EXPECT_GT(d.sent + d.posted + d.carried, 0) << "no " << StormKindName(kind) << " reached the program";
+    }
 
     // Still drawing and still taking presets: "25%" leaves alpha 63 in the slot.
     ASSERT_TRUE(DrawAndWait(program));
