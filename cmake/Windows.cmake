@@ -28,12 +28,34 @@ add_library(lintrove_win STATIC
 target_compile_options(lintrove_win PRIVATE ${LINTROVE_WARNINGS})
 target_link_libraries(lintrove_win PUBLIC lintrove_core gdiplus comctl32 ole32 version)
 
+# The application manifest: res/lintrove.manifest as it is for x86; for x86-64
+# the same text with processorArchitecture "amd64" in the program's identity
+# and in the Common-Controls dependency, and the same CR LF line ends (file(READ)
+# drops the CRs; file(CONFIGURE) puts them back and rewrites only on a change).
+set(x86_manifest "${PROJECT_SOURCE_DIR}/res/lintrove.manifest")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(LINTROVE_MANIFEST "${PROJECT_BINARY_DIR}/res/lintrove-amd64.manifest")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${x86_manifest}")
+  file(READ "${x86_manifest}" manifest)
+  string(REPLACE "processorArchitecture=\"X86\"" "processorArchitecture=\"amd64\"" manifest "${manifest}")
+  string(REPLACE "processorArchitecture=\"x86\"" "processorArchitecture=\"amd64\"" manifest "${manifest}")
+  string(REGEX MATCHALL "processorArchitecture=\"amd64\"" replaced "${manifest}")
+  list(LENGTH replaced replaced)
+  if(NOT replaced EQUAL 2)
+    message(FATAL_ERROR "${x86_manifest}: expected two processorArchitecture attributes to make the amd64 manifest")
+  endif()
+  file(CONFIGURE OUTPUT "${LINTROVE_MANIFEST}" CONTENT "${manifest}" @ONLY NEWLINE_STYLE CRLF)
+else()
+  set(LINTROVE_MANIFEST "${x86_manifest}")
+endif()
+
 # The dialog template and the manifest, linked into the program and into the
 # in-process tests that run the real dialog.
 add_library(lintrove_resources OBJECT res/lintrove.rc)
 target_include_directories(lintrove_resources PRIVATE ${PROJECT_SOURCE_DIR}/res)
 set_source_files_properties(res/lintrove.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/lintrove.manifest;${PROJECT_SOURCE_DIR}/res/resource.h")
+  COMPILE_DEFINITIONS "LINTROVE_MANIFEST=\"${LINTROVE_MANIFEST}\""
+  OBJECT_DEPENDS "${LINTROVE_MANIFEST};${PROJECT_SOURCE_DIR}/res/resource.h")
 
 add_executable(GdipLintrove WIN32 app/main.cpp $<TARGET_OBJECTS:lintrove_resources>)
 target_compile_options(GdipLintrove PRIVATE ${LINTROVE_WARNINGS})

@@ -1,8 +1,10 @@
 // The shipped program's resources, read out of GdipLintrove.exe itself: the
-// dialog template byte by byte, the manifest, and that nothing else is there;
-// and the two control classes as this process registers them.
+// dialog template byte by byte, the manifest of the program's architecture,
+// and that nothing else is there; and the two control classes as this process
+// registers them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -334,7 +336,85 @@ std::vector<Element> ParseManifest(const std::string& xml) {
     return elements;
 }
 
+// The manifest names the processor architecture twice: in the program's own
+// identity and in the Common-Controls dependency. Nothing else differs.
+struct ArchitectureManifest {
+    WORD machine;  // IMAGE_FILE_HEADER.Machine of the program
+    WORD optionalMagic;  // PE32 or PE32+
+    const char* identity;
+    const char* commonControls;
+};
+const ArchitectureManifest kArchitectures[] = {
+    {IMAGE_FILE_MACHINE_I386, IMAGE_NT_OPTIONAL_HDR32_MAGIC, "X86", "x86"},
+    {IMAGE_FILE_MACHINE_AMD64, IMAGE_NT_OPTIONAL_HDR64_MAGIC, "amd64", "amd64"},
+};
+
+std::vector<BYTE> FileBytes(const std::wstring& path) {
+    std::vector<BYTE> bytes;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) return bytes;
+    BYTE buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    return bytes;
+}
+
+// The machine and the optional header's magic of a PE file's bytes.
+struct PeKind {
+    WORD machine = 0;
+    WORD magic = 0;
+};
+PeKind KindOfImage(const std::vector<BYTE>& image) {
+    const size_t size = image.size();
+    PeKind kind;
+    IMAGE_DOS_HEADER dos;
+    if (size < sizeof dos) return kind;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    const size_t nt = static_cast<size_t>(dos.e_lfanew);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || nt + 4 + sizeof(IMAGE_FILE_HEADER) + sizeof(WORD) > size) return kind;
+    std::memcpy(&kind.machine, image.data() + nt + 4 + offsetof(IMAGE_FILE_HEADER, Machine), sizeof kind.machine);
+    std::memcpy(&kind.magic, image.data() + nt + 4 + sizeof(IMAGE_FILE_HEADER), sizeof kind.magic);
+    return kind;
+}
+
+// The manifest's architecture values for the program's machine, or null.
+const ArchitectureManifest* ProgramArchitecture() {
+    const std::vector<BYTE> program = FileBytes(WindowsPathOf(LINTROVE_PROGRAM));
+    const PeKind kind = KindOfImage(program);
+    for (const ArchitectureManifest& a : kArchitectures) {
+        if (a.machine == kind.machine && a.optionalMagic == kind.magic) return &a;
+    }
+    ADD_FAILURE() << LINTROVE_PROGRAM << ": not a PE32 x86 or PE32+ x86-64 image (machine 0x" << std::hex
+                  << kind.machine << ", magic 0x" << kind.magic << ")";
+    return nullptr;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The x86 manifest is res/lintrove.manifest byte for byte; any other is the
+// same bytes with its own two processorArchitecture values.
+TEST_F(ProgramResourcesTest, ManifestIsTheX86OneWithOnlyTheArchitectureChanged) {
+    const ArchitectureManifest* architecture = ProgramArchitecture();
+    ASSERT_NE(architecture, nullptr);
+    const std::vector<BYTE> x86Bytes = FileBytes(WindowsPathOf(LINTROVE_X86_MANIFEST));
+    ASSERT_FALSE(x86Bytes.empty()) << "cannot read " << LINTROVE_X86_MANIFEST;
+    std::string expected(x86Bytes.begin(), x86Bytes.end());
+    expected = ReplaceAll(expected, "processorArchitecture=\"X86\"",
+                          std::string("processorArchitecture=\"") + architecture->identity + "\"");
+    expected = ReplaceAll(expected, "processorArchitecture=\"x86\"",
+                          std::string("processorArchitecture=\"") + architecture->commonControls + "\"");
+    const std::vector<BYTE> bytes = Resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
 TEST_F(ProgramResourcesTest, ManifestIsCrLfWithTheIdentityTrustInfoAndCommonControlsOnly) {
+    const ArchitectureManifest* architecture = ProgramArchitecture();
+    ASSERT_NE(architecture, nullptr);
     const std::vector<BYTE> bytes = Resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_FALSE(bytes.empty()) << "no manifest 24/1";
     const std::string xml(bytes.begin(), bytes.end());
@@ -357,7 +437,10 @@ TEST_F(ProgramResourcesTest, ManifestIsCrLfWithTheIdentityTrustInfoAndCommonCont
     const std::vector<Element> expected = {
         {0, v1, "assembly", {{"manifestVersion", "1.0"}}},
         {1, v1, "assemblyIdentity",
-         {{"version", "1.0.0.0"}, {"processorArchitecture", "X86"}, {"name", "GdipLintrove"}, {"type", "win32"}}},
+         {{"version", "1.0.0.0"},
+          {"processorArchitecture", architecture->identity},
+          {"name", "GdipLintrove"},
+          {"type", "win32"}}},
         {1, v3, "trustInfo", {}},
         {2, v3, "security", {}},
         {3, v3, "requestedPrivileges", {}},
@@ -368,7 +451,7 @@ TEST_F(ProgramResourcesTest, ManifestIsCrLfWithTheIdentityTrustInfoAndCommonCont
          {{"type", "win32"},
           {"name", "Microsoft.Windows.Common-Controls"},
           {"version", "6.0.0.0"},
-          {"processorArchitecture", "x86"},
+          {"processorArchitecture", architecture->commonControls},
           {"publicKeyToken", "6595b64144ccf1df"},
           {"language", "*"}}},
     };
