@@ -9,8 +9,15 @@ if(MINGW)
 endif()
 if(CMAKE_CROSSCOMPILING)
   # Every Windows executable of the build, tests included, runs through Wine in
-  # the build tree's own prefix.
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tools/wine-run.sh;${PROJECT_BINARY_DIR}")
+  # the build tree's own prefix, under the loader of its kind: wine for PE32,
+  # wine64 for PE32+ (Debian keeps wine64 out of PATH, in /usr/lib/wine).
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(LINTROVE_WINE_LOADER NAMES wine64 PATHS /usr/lib/wine REQUIRED)
+  else()
+    find_program(LINTROVE_WINE_LOADER NAMES wine REQUIRED)
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/tools/wine-run.sh;--loader=${LINTROVE_WINE_LOADER};${PROJECT_BINARY_DIR}")
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   cmake make g++ clang llvm-14 libclang-rt-14-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest libgtest-dev libbenchmark-dev libsdl2-dev
-  wine wine32:i386 fonts-wine fonts-liberation
+  wine wine32:i386 wine64 fonts-wine fonts-liberation
   libxi6:i386
   xvfb xdotool imagemagick x11-utils xauth optipng
   python3

@@ -33,6 +33,13 @@ fail() {
 }
 
 mkdir -p "$(dirname "$log")"
+# With wine64 installed, one 64-bit (WoW64) prefix runs both programs. A prefix
+# made before wine64 was there is 32-bit only (no syswow64) and cannot start a
+# PE32+ program: it is made anew.
+if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
+  [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
+  rm -rf "$prefix"
+fi
 if [ ! -f "$stamp" ]; then
   wineboot -i </dev/null >>"$log" 2>&1 || fail "wineboot could not make the prefix $prefix"
   # A new prefix's services end on their own; a program started while they

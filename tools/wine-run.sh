@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program of a build tree under Wine, in that tree's prefix and,
-# while a test session is up, on its Xvfb.  Usage: wine-run.sh BUILD_DIR PROGRAM [ARGS...]
+# while a test session is up, on its Xvfb.
+# Usage: wine-run.sh [--loader=LOADER] BUILD_DIR PROGRAM [ARGS...]
+# LOADER: wine (the default) for a 32-bit program, wine64 for a 64-bit one.
 set -eu
+loader=wine
+case $1 in --loader=*) loader=${1#--loader=}; shift ;; esac
 build=$1
 shift
 export WINEPREFIX="$build/wine/prefix"
@@ -10,4 +14,4 @@ export WINEDLLOVERRIDES='mscoree,mshtml='
 if [ -f "$build/wine/session.env" ]; then
   . "$build/wine/session.env"
 fi
-exec wine "$@"
+exec "$loader" "$@"

@@ -19,6 +19,7 @@ import zlib
 # Set by run_e2e.py before any test runs.
 CONFIG = {
     "build": None,  # the cross build tree, holding wine/prefix and wine/session.env
+    "loader": "wine",  # Wine's loader for the tree's programs: wine (PE32) or wine64 (PE32+)
     "exe": None,  # GdipLintrove.exe
     "probe": None,  # lintrove_probe.exe
     "shots": None,  # where every screenshot a check looks at is kept
@@ -83,7 +84,7 @@ def wait_until(condition, timeout=STEP_TIMEOUT, interval=0.05, what="condition")
 class Probe:
     def __init__(self):
         self.process = subprocess.Popen(
-            ["wine", CONFIG["probe"]],
+            [CONFIG["loader"], CONFIG["probe"]],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
@@ -454,7 +455,7 @@ class Program:
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT,
                    what="no GdipLintrove dialog left from before")
         self.log = open(os.path.join(CONFIG["shots"], "program.log"), "ab")
-        self.process = subprocess.Popen(["wine", os.path.basename(self.exe)], cwd=self.workdir,
+        self.process = subprocess.Popen([CONFIG["loader"], os.path.basename(self.exe)], cwd=self.workdir,
                                         env=session_env(), stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         # The dialog window exists a moment before its controls do.
