@@ -58,6 +58,12 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
+// A window handle as a number, whole: pointer-sized, so wider than unsigned
+// long (32 bits on Windows) in a 64-bit build.
+unsigned long long HandleNumber(HWND window) {
+    return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window));
+}
+
 HWND FindDialog() { return FindWindowW(L"#32770", kDialogCaption); }
 
 // A control's text through WM_GETTEXT (GetWindowTextW does not ask another
@@ -134,9 +140,8 @@ std::string Answer(const std::string& command, const std::string& argument) {
             RECT frame = {};
             GetWindowRect(GetDlgItem(box, IDOK), &ok);
             GetWindowRect(box, &frame);
-            std::snprintf(line, sizeof line, " | %lu %ld %ld %ld %ld %ld %ld ",
-                          static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(box)), (ok.left + ok.right) / 2,
-                          (ok.top + ok.bottom) / 2, frame.left, frame.top, frame.right, frame.bottom);
+            std::snprintf(line, sizeof line, " | %llu %ld %ld %ld %ld %ld %ld ", HandleNumber(box),
+                          (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2, frame.left, frame.top, frame.right, frame.bottom);
             out += line + Utf8(ControlText(GetDlgItem(box, kBoxTextId)));
         }
         return out;
@@ -161,8 +166,7 @@ std::string Answer(const std::string& command, const std::string& argument) {
     if (command == "dialog") {
         DWORD pid = 0;
         GetWindowThreadProcessId(dialog, &pid);
-        std::snprintf(line, sizeof line, "%lu %lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(dialog)),
-                      static_cast<unsigned long>(pid));
+        std::snprintf(line, sizeof line, "%llu %lu", HandleNumber(dialog), static_cast<unsigned long>(pid));
         return line;
     }
     if (command == "slot") {
