@@ -3,17 +3,33 @@
 # where Cursors\ lies below the working directory. On the user's X display when
 # there is one; otherwise on an Xvfb of its own, where it saves a screenshot of
 # the running program, says where, and ends it. Installs what is missing first.
+# Usage: run.sh [--64]   (--64: the 64-bit program, under wine64)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LINTROVE_BUILD:-$root/build}
 tree="$build/win32"
 dist="$build/dist"
+toolchain=mingw-i686
+loader=wine
+shot="$build/GdipLintrove-screenshot.png"
+case ${1:-} in
+  "") ;;
+  --64)
+    tree="$build/win64"
+    dist="$build/dist-win64"
+    toolchain=mingw-x86_64
+    # Debian keeps wine64 out of PATH.
+    loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    shot="$build/GdipLintrove-win64-screenshot.png"
+    ;;
+  *) echo "usage: run.sh [--64]" >&2; exit 2 ;;
+esac
 
 "$root/tools/install-deps.sh"
 . "$root/tools/build-trees.sh"
 
-configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
+configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
 build_tree "$tree" GdipLintrove cursors
 cmake --install "$tree" --prefix "$dist" >/dev/null
 
@@ -27,7 +43,7 @@ log="$build/wine-run.log"
 if [ -n "${DISPLAY:-}" ]; then
   "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
   cd "$dist"
-  exec wine GdipLintrove.exe
+  exec "$loader" GdipLintrove.exe
 fi
 
 # No display: an Xvfb of our own, one screenshot, then end it all.
@@ -49,9 +65,8 @@ export DISPLAY=":$(tr -dc '0-9' <"$display_file")"
 # machine.
 "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
 
-(cd "$dist" && exec wine GdipLintrove.exe </dev/null >>"$log" 2>&1) &
+(cd "$dist" && exec "$loader" GdipLintrove.exe </dev/null >>"$log" 2>&1) &
 program=$!
-shot="$build/GdipLintrove-screenshot.png"
 window=
 for _ in $(seq 1200); do
   window=$(xwininfo -name 'GDIPlus Lintrove' 2>/dev/null | awk '/Window id:/ {print $4}' || true)

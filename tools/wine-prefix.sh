@@ -38,6 +38,7 @@ mkdir -p "$(dirname "$log")"
 # PE32+ program: it is made anew.
 if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
+  wineserver -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then
