@@ -89,8 +89,33 @@ add_custom_command(
   VERBATIM)
 add_custom_target(cursors ALL DEPENDS ${cursor_files})
 
+# A short text for Windows users beside the program, with the CR LF line ends
+# Notepad wants.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(LINTROVE_ARCHIVE_SYSTEM win64)
+  set(LINTROVE_ARCHITECTURE_TEXT "64-bit (x86-64)")
+else()
+  set(LINTROVE_ARCHIVE_SYSTEM win32)
+  set(LINTROVE_ARCHITECTURE_TEXT "32-bit (x86)")
+endif()
+configure_file(package/ReadMe.txt.in ${PROJECT_BINARY_DIR}/ReadMe.txt @ONLY NEWLINE_STYLE CRLF)
+
 install(TARGETS GdipLintrove RUNTIME DESTINATION .)
 install(FILES ${cursor_files} DESTINATION Cursors)
+install(FILES ${PROJECT_BINARY_DIR}/ReadMe.txt DESTINATION .)
+
+# The release archive, GdipLintrove-<version>-win32.zip or -win64.zip in
+# packages/: one folder of that name holding what is installed above.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME GdipLintrove)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME ${LINTROVE_ARCHIVE_SYSTEM})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(LINTROVE_ARCHIVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+# (CPack leaves CPACK_PACKAGE_FILE_NAME naming the source package.)
+include(CPack)
 
 if(NOT CMAKE_CROSSCOMPILING)
   return()

@@ -11,7 +11,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine fonts-liberation
   libxi6:i386
   xvfb xdotool imagemagick x11-utils xauth optipng
-  python3
+  python3 unzip
 )
 
 sudo_cmd=()

@@ -23,6 +23,7 @@ CONFIG = {
     "exe": None,  # GdipLintrove.exe
     "probe": None,  # lintrove_probe.exe
     "shots": None,  # where every screenshot a check looks at is kept
+    "archive": None,  # the tree's release archive (test_archive)
 }
 
 # Control ids of the main dialog.

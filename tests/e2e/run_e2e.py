@@ -2,9 +2,11 @@
 """Runs end-to-end test modules against the built GdipLintrove.exe, in the Wine
 session of a build tree (tools/wine-session.sh start must have run).
 
-  run_e2e.py --build TREE --exe EXE --probe PROBE --shots DIR [--loader LOADER] [MODULE...]
+  run_e2e.py --build TREE --exe EXE --probe PROBE --shots DIR [--loader LOADER]
+             [--archive ZIP] [MODULE...]
 
-LOADER runs the tree's programs (default wine; wine64 for a 64-bit tree).
+LOADER runs the tree's programs (default wine; wine64 for a 64-bit tree). ZIP
+is the tree's release archive, for test_archive.
 
 MODULE names test modules of this folder (default: all test_*.py), optionally
 narrowed as MODULE.Class or MODULE.Class.test. Exit status 0 when all pass.
@@ -28,12 +30,13 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--shots", required=True)
     parser.add_argument("--loader", default="wine")
+    parser.add_argument("--archive")
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
 
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots),
-                          loader=args.loader)
+                          loader=args.loader, archive=args.archive and os.path.abspath(args.archive))
     os.makedirs(harness.CONFIG["shots"], exist_ok=True)
 
     loader = unittest.TestLoader()
