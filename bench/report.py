@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Joins the raster benchmark's JSON and the stroke benchmark's lines into one
-table and one line of ratios.  Usage: report.py RASTER_JSON STROKE_TSV"""
+table and one line of ratios. The stroke benchmark's lines come from one run
+per program, each named by its label, and stand side by side in the table.
+Usage: report.py RASTER_JSON LABEL=STROKE_TSV [LABEL=STROKE_TSV...]"""
 import json
 import sys
 
@@ -37,9 +39,26 @@ def stroke_lines(path):
     return rows, info
 
 
+# The stroke benchmark's info lines that its table shows.
+INFO_KEYS = ("canvas client", "canvas bitmap (as built)", "canvas bitmap (old way)",
+             "picks that stored their swatch", "bitmaps left undisposed", "timer overhead (median us)",
+             "counted imports of the exe")
+
+
+def print_table(table):
+    widths = [max(len(r[i]) for r in table) for i in range(len(table[0]))]
+    for i, r in enumerate(table):
+        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+
+
 def main():
     speeds, context = raster_speeds(sys.argv[1])
-    rows, info = stroke_lines(sys.argv[2])
+    runs = []  # (label, rows, info), one per program
+    for argument in sys.argv[2:]:
+        label, _, path = argument.rpartition("=")
+        runs.append((label or "wine", *stroke_lines(path)))
 
     table = [("part", "contender / measurement", "surface", "kind", "result", "ratio or budget", "note")]
     for size in SIZES:
@@ -54,24 +73,37 @@ def main():
                     agree = context.get(f"agree/{contender}/{size}/{kind}")
                     note = f"same pixels as project: {agree} lines" if agree else ""
                 table.append(("raster", contender, f"{size}x{size}", kind, f"{speed:.3f} px/ns", ratio, note))
+    print_table(table)
 
-    canvas = info.get("canvas client", "?").replace(" ", "")
-    for name, median, p95, budget, note in rows:
-        share = f"{100 * median / budget:.1f}% of {budget / 1000:.1f} ms"
-        table.append(("wine", name, canvas, "",
-                      f"median {median:.1f} us, p95 {p95:.1f} us", share, note))
-    for key, value in info.items():
-        if key.startswith("allocations") or key.startswith("counter check") or key in (
-                "canvas bitmap (as built)", "canvas bitmap (old way)", "picks that stored their swatch",
-                "bitmaps left undisposed", "timer overhead (median us)", "counted imports of the exe"):
-            short = len(value) <= 24
-            table.append(("wine", key, canvas, "", value if short else "", "", "" if short else value))
-
-    widths = [max(len(r[i]) for r in table) for i in range(len(table[0]))]
-    for i, r in enumerate(table):
-        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
-        if i == 0:
-            print("  ".join("-" * w for w in widths))
+    # The stroke on the real canvas: one result and one share of the budget
+    # per program, side by side.
+    print()
+    header = ("stroke under Wine",)
+    for label, _, _ in runs:
+        header += (label, "share of budget")
+    table = [header + ("note",)]
+    for name in dict.fromkeys(r[0] for _, rows, _ in runs for r in rows):
+        cells, note = (), ""
+        for _, rows, _ in runs:
+            row = next((r for r in rows if r[0] == name), None)
+            if row is None:
+                cells += ("", "")
+                continue
+            _, median, p95, budget, note = row
+            cells += (f"median {median:.1f} us, p95 {p95:.1f} us",
+                      f"{100 * median / budget:.1f}% of {budget / 1000:.1f} ms")
+        table.append((name,) + cells + (note,))
+    keys = [k for k in dict.fromkeys(k for _, _, info in runs for k in info)
+            if k in INFO_KEYS or k.startswith("allocations") or k.startswith("counter check")]
+    keys.sort(key=lambda k: k != "canvas client")  # the surface first
+    # Long values go below the table, which they would widen.
+    wide = [k for k in keys if any(len(info.get(k, "")) > 24 for _, _, info in runs)]
+    for key in keys:
+        if key not in wide:
+            table.append((key,) + sum(((info.get(key, ""), "") for _, _, info in runs), ()) + ("",))
+    print_table(table)
+    for key in wide:
+        print(f"{key}: " + "; ".join(f"{label}: {info.get(key, '?')}" for label, _, info in runs))
 
     def ratio(other, size, kind):
         return speeds[("project", size, kind)] / speeds[(other, size, kind)]
@@ -79,9 +111,6 @@ def main():
     sdl_random = ratio("sdl2", "384", "random")
     plain_min = min((ratio("plain", s, k), f"{s}/{k}") for s in SIZES for k in KINDS)
     store_long = min((ratio("store-only", s, k), f"{s}/{k}") for s in SIZES for k in LONG_KINDS)
-    move = next((r for r in rows if r[0].startswith("move, 32bppARGB")), None)
-    old = next((r for r in rows if r[0].startswith("move, 32bppPARGB")), None)
-    allocations = info.get("allocations in 1000 moves, as built (program code)", "?")
 
     def verdict(ok):
         return "met" if ok else "MISSED"
@@ -93,15 +122,19 @@ def main():
         f"project/store-only long lines min {store_long[0]:.2f}x at {store_long[1]}"
         f" (goal >=0.5: {verdict(store_long[0] >= 0.5)})",
     ]
-    invalidate = next((r for r in rows if r[0].strip() == "of which InvalidateRect"), None)
-    if move:
-        part = f"move median {move[1]:.1f} us (budget 1 ms: {verdict(move[1] <= MOVE_BUDGET_US)}"
-        if invalidate:
-            part += f"; of which InvalidateRect {invalidate[1]:.1f} us"
-        parts.append(part + ")")
-    if move and old:
-        parts.append(f"old/new move {old[1] / move[1]:.0f}x")
-    parts.append(f"program allocations per 1000 moves {allocations}")
+    for label, rows, info in runs:
+        move = next((r for r in rows if r[0].startswith("move, 32bppARGB")), None)
+        old = next((r for r in rows if r[0].startswith("move, 32bppPARGB")), None)
+        invalidate = next((r for r in rows if r[0].strip() == "of which InvalidateRect"), None)
+        allocations = info.get("allocations in 1000 moves, as built (program code)", "?")
+        if move:
+            part = f"{label} move median {move[1]:.1f} us (budget 1 ms: {verdict(move[1] <= MOVE_BUDGET_US)}"
+            if invalidate:
+                part += f"; of which InvalidateRect {invalidate[1]:.1f} us"
+            parts.append(part + ")")
+        if move and old:
+            parts.append(f"{label} old/new move {old[1] / move[1]:.0f}x")
+        parts.append(f"{label} program allocations per 1000 moves {allocations}")
     print()
     sizes = ", ".join(f"{size}x{size}" for size in SIZES)
     print(f"Sizes: raster surfaces {sizes}; under Wine, dialog base units {info.get('dialog base units', '?')},"
