@@ -40,7 +40,8 @@ def stroke_lines(path):
 
 
 # The stroke benchmark's info lines that its table shows.
-INFO_KEYS = ("canvas client", "canvas bitmap (as built)", "canvas bitmap (old way)",
+SIZE_KEYS = ("dialog base units", "canvas window", "canvas client", "palette client")
+INFO_KEYS = SIZE_KEYS + ("canvas bitmap (as built)", "canvas bitmap (old way)",
              "picks that stored their swatch", "bitmaps left undisposed", "timer overhead (median us)",
              "counted imports of the exe")
 
@@ -95,7 +96,7 @@ def main():
         table.append((name,) + cells + (note,))
     keys = [k for k in dict.fromkeys(k for _, _, info in runs for k in info)
             if k in INFO_KEYS or k.startswith("allocations") or k.startswith("counter check")]
-    keys.sort(key=lambda k: k != "canvas client")  # the surface first
+    keys.sort(key=lambda k: k not in SIZE_KEYS)  # the sizes first
     # Long values go below the table, which they would widen.
     wide = [k for k in keys if any(len(info.get(k, "")) > 24 for _, _, info in runs)]
     for key in keys:
@@ -137,9 +138,9 @@ def main():
         parts.append(f"{label} program allocations per 1000 moves {allocations}")
     print()
     sizes = ", ".join(f"{size}x{size}" for size in SIZES)
-    print(f"Sizes: raster surfaces {sizes}; under Wine, dialog base units {info.get('dialog base units', '?')},"
-          f" canvas window {info.get('canvas window', '?')}, canvas client {info.get('canvas client', '?')},"
-          f" palette client {info.get('palette client', '?')}")
+    wine_sizes = "; ".join(f"{label}: " + ", ".join(f"{key} {info.get(key, '?')}" for key in SIZE_KEYS)
+                           for label, _, info in runs)
+    print(f"Sizes: raster surfaces {sizes}; under Wine, {wine_sizes}")
     print("Summary: " + "; ".join(parts))
 
 
