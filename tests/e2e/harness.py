@@ -188,6 +188,24 @@ class Probe:
         """The dialog's WM_NCHITTEST answer for a screen point."""
         return int(self._known(self.ask("hit %d %d" % (x, y))))
 
+    def words(self, points):
+        """The colour words stored at bitmap points [(x, y), ...] of the canvas,
+        read on the program's own thread by the probe's hook DLL."""
+        words = []
+        for start in range(0, len(points), 1024):
+            chunk = points[start:start + 1024]
+            answer = self._known(self.ask("word " + " ".join("%d %d" % p for p in chunk)))
+            words += [int(w, 16) for w in answer.split()]
+        return words
+
+    def word(self, x, y):
+        return self.words([(x, y)])[0]
+
+    def bitmap(self):
+        """The canvas bitmap: (width, height, GDI+ pixel format)."""
+        width, height, pixel_format = self._known(self.ask("bitmap")).split()
+        return int(width), int(height), int(pixel_format, 16)
+
     @staticmethod
     def _known(answer):
         if answer == "none" or answer.startswith("error"):

@@ -20,12 +20,21 @@
 //   hit X Y             what the dialog's frame has at screen point X Y: the
 //                       WM_NCHITTEST code (HTCAPTION 2, HTCLOSE 20, ...)
 //   version FILE        the file version of FILE as four dotted numbers, or "none"
+//   word X Y [X Y ...]  the colour words stored at those pixels of the canvas bitmap,
+//                       "0xAARRGGBB ..." (at most 1024 at once), read by the hook
+//                       DLL beside the probe on the program's GUI thread
+//   bitmap              the canvas bitmap as that hook sees it: "WIDTH HEIGHT FORMAT"
+//                       (FORMAT: its GDI+ pixel format, 0x0026200A for 32bppARGB)
 //   quit
 //
-// Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change nothing.
+// Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
+// nothing, and the hook's lock of the canvas bitmap is a read lock.
 #include <windows.h>
 #include <commctrl.h>
 
+#include "probe_words.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +117,106 @@ std::vector<HWND> VersionBoxes() {
 
 HWND Control(HWND dialog, int id) { return id == 0 ? dialog : GetDlgItem(dialog, id); }
 
+// ---- the canvas bitmap's words, through the hook DLL ------------------------
+
+const DWORD kWordsTimeoutMs = 5000;
+
+// The hook on the canvas's thread, installed again when the program is a new one.
+HHOOK wordsHook = nullptr;
+DWORD hookedThread = 0;
+ProbeWords* wordsRequest = nullptr;
+HANDLE wordsReady = nullptr;
+
+// Loads the hook DLL from the probe's own folder.
+HMODULE HookModule() {
+    static HMODULE module = nullptr;
+    if (module != nullptr) return module;
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash == nullptr || (slash + 1 - path) + 24 >= MAX_PATH) return nullptr;
+    lstrcpyW(slash + 1, L"lintrove_probe_hook.dll");
+    module = LoadLibraryW(path);
+    return module;
+}
+
+// Has the hook read the words at points into wordsRequest: "" when it did,
+// else the answer that says why not.
+std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points) {
+    HWND canvas = GetDlgItem(dialog, kCanvasId);
+    if (canvas == nullptr) return "none";
+    if (wordsRequest == nullptr) {
+        wchar_t sectionName[64];
+        wchar_t eventName[64];
+        ProbeWordsNames(GetCurrentProcessId(), sectionName, eventName, 64);
+        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeWords),
+                                            sectionName);
+        if (section == nullptr) return "error no shared section";
+        wordsRequest = static_cast<ProbeWords*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(ProbeWords)));
+        wordsReady = CreateEventW(nullptr, FALSE, FALSE, eventName);
+        if (wordsRequest == nullptr || wordsReady == nullptr) return "error no shared section";
+    }
+    const DWORD thread = GetWindowThreadProcessId(canvas, nullptr);
+    if (thread != hookedThread) {
+        HMODULE module = HookModule();
+        if (module == nullptr) return "error no lintrove_probe_hook.dll beside the probe";
+        HOOKPROC procedure = reinterpret_cast<HOOKPROC>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ProbeGetMessageHook")));
+        if (procedure == nullptr) return "error the hook DLL exports no ProbeGetMessageHook";
+        if (wordsHook != nullptr) UnhookWindowsHookEx(wordsHook);
+        wordsHook = SetWindowsHookExW(WH_GETMESSAGE, procedure, module, thread);
+        hookedThread = wordsHook != nullptr ? thread : 0;
+        if (wordsHook == nullptr) return "error SetWindowsHookExW failed";
+    }
+    wordsRequest->count = static_cast<LONG>(points.size());
+    std::copy(points.begin(), points.end(), wordsRequest->points);
+    wordsRequest->status = -1;
+    ResetEvent(wordsReady);
+    static const UINT message = RegisterWindowMessageW(kReadWordsMessage);
+    if (!PostMessageW(canvas, message, GetCurrentProcessId(), 0)) return "error PostMessageW failed";
+    if (WaitForSingleObject(wordsReady, kWordsTimeoutMs) != WAIT_OBJECT_0) {
+        return "error no answer from the canvas's thread";
+    }
+    switch (wordsRequest->status) {
+        case kWordsRead: return "";
+        case kWordsNoBitmap: return "error the canvas has no bitmap";
+        case kWordsLockFailed: return "error the canvas bitmap would not lock";
+        case kWordsOutside: return "error a point lies outside the canvas bitmap";
+        default: return "error malformed answer";
+    }
+}
+
+std::string WordsAnswer(HWND dialog, const std::string& command, const std::string& argument) {
+    std::vector<POINT> points;
+    const char* text = argument.c_str();
+    for (;;) {
+        long x = 0, y = 0;
+        int used = 0;
+        if (std::sscanf(text, " %ld %ld%n", &x, &y, &used) != 2) break;
+        points.push_back(POINT{x, y});
+        text += used;
+    }
+    while (*text == ' ') ++text;
+    if (command == "word" && (points.empty() || *text != '\0')) return "error usage: word X Y [X Y ...]";
+    if (points.size() > static_cast<size_t>(kMaxWords)) return "error at most 1024 words at once";
+    const std::string error = ReadCanvasWords(dialog, points);
+    if (!error.empty()) return error;
+    char item[32];
+    if (command == "bitmap") {
+        std::snprintf(item, sizeof item, "%u %u 0x%08X", wordsRequest->width, wordsRequest->height,
+                      static_cast<unsigned>(wordsRequest->pixelFormat));
+        return item;
+    }
+    std::string out;
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ",
+                      static_cast<unsigned long>(wordsRequest->words[i]));
+        out += item;
+    }
+    return out;
+}
+
 std::string VersionOf(const std::wstring& file) {
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
@@ -169,6 +278,8 @@ std::string Answer(const std::string& command, const std::string& argument) {
         std::snprintf(line, sizeof line, "%llu %lu", HandleNumber(dialog), static_cast<unsigned long>(pid));
         return line;
     }
+    if (command == "word") return WordsAnswer(dialog, command, argument);
+    if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
     if (command == "slot") {
         std::snprintf(line, sizeof line, "0x%08lX",
                       static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));
@@ -220,7 +331,8 @@ std::string Answer(const std::string& command, const std::string& argument) {
 }  // namespace
 
 int main() {
-    char buffer[1024];
+    // A "word" line of 1024 points is some 12 KB.
+    static char buffer[32768];
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
         std::string line(buffer);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
