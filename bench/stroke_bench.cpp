@@ -253,6 +253,25 @@ GpBitmap* BitmapFromGraphics(INT width, INT height) {
     return bitmap;
 }
 
+// What a canvas bitmap gives back of partly and fully transparent words: each
+// written as a one-pixel line and read through a whole-bitmap lock, as the
+// canvas writes and reads its pixels.
+void InfoWordsKept(GpBitmap* bitmap, const char* canvasName) {
+    for (ColourWord word : {0x7F336699u, 0x00336699u}) {
+        DrawLine(bitmap, 0, 0, 0, 0, word);
+        ColourWord kept = 0;
+        BitmapData data;
+        if (LockWholeBitmap(bitmap, kLockRead, &data)) {
+            const Surface surface = SurfaceOf(data);
+            kept = ReadPixel(0, 0, surface.scan0, surface.stride);
+            UnlockBitmap(bitmap, &data);
+        }
+        char key[96];
+        std::snprintf(key, sizeof(key), "word 0x%08X read back, %s", static_cast<unsigned>(word), canvasName);
+        Info(key, "0x%08X", static_cast<unsigned>(kept));
+    }
+}
+
 // Times each move of a stroke of `count` moves, the press before it and the
 // release after it untimed; no message is pumped until the release.
 void TimeMoves(HWND canvas, const std::vector<POINT>& points, Samples& samples) {
@@ -381,6 +400,7 @@ void MeasureAsBuilt() {
     Row("palette pick", picks, kMoveBudgetUs, "SetCursorPos untimed; WM_LBUTTONDOWN: read lock, 1 px, colour slot");
     Info("picks that stored their swatch", "%u/%u", static_cast<unsigned>(rightColour),
          static_cast<unsigned>(kPicks));
+    InfoWordsKept(CanvasBitmapOf(canvas), "as built");
 
     CloseDialog(dialog);
 }
@@ -402,6 +422,7 @@ void MeasureFromGraphics() {
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
     Info("allocations in 1000 moves, old way (program code)", "%ld", moveAllocations.program);
     Info("allocations in 1000 moves, old way (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+    InfoWordsKept(CanvasBitmapOf(canvas), "old way");
 
     CloseDialog(dialog);
 }
