@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine fonts-liberation
   libxi6:i386
   xvfb xdotool imagemagick x11-utils xauth optipng
+  gifsicle
   python3 unzip
 )
 

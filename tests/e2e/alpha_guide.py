@@ -1,0 +1,778 @@
+#!/usr/bin/env python3
+"""Makes the picture guide to per-pixel alpha (alpha.md and its pictures in
+alpha/) from the running program: strokes drawn with real input only, stored
+words read back from the canvas bitmap by the probe, screen pixels read back
+from screenshots, and the stroke benchmark's figures from a run of it. Every
+number is checked against what this run expects, and the guide is written only
+when all of them hold. Runs in a started Wine session:
+
+  alpha_guide.py --build TREE --exe EXE --probe PROBE --bench STROKE_BENCH --out DIR [--shots DIR]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import harness  # noqa: E402
+from harness import (ALPHA_EDIT, CANVAS, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
+                     Program, click, wait_for_screen, wait_until, write_png)
+from swatch_rules import swatch_word  # noqa: E402
+
+# The presets top to bottom: label, button, where it puts the slider, what the field shows.
+PRESETS = [("OPQ", OPQ, 0, "255"), ("75%", PCT75, 64, "192"), ("50%", PCT50, 128, "128"),
+           ("25%", PCT25, 192, "64"), ("TRNS", TRNS, 255, "0")]
+PIXEL_FORMAT_32BPP_ARGB = 0x0026200A
+
+STROKE_SWATCH = (3, 5)  # palette cell of the strokes' colour
+HELD_SWATCH = (0, 4)  # and of the held stroke's
+
+TOLERANCE = 2  # per channel, screen against the word over white
+PICTURES_BUDGET = 1_500_000
+ANIMATION_BUDGET = 400_000
+
+
+class GuideError(AssertionError):
+    pass
+
+
+# --------------------------------------------------------------------------
+# Colour words and what the screen should show of them.
+
+
+def alpha_of(word):
+    return word >> 24
+
+
+def rgb_of(word):
+    return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
+
+
+def with_alpha(rgb_word, alpha):
+    return (alpha << 24) | (rgb_word & 0xFFFFFF)
+
+
+def over(word, under):
+    """The word composited source-over onto the screen colour under, exactly."""
+    a = alpha_of(word) / 255
+    return tuple(c * a + u * (1 - a) for c, u in zip(rgb_of(word), under))
+
+
+def composited(word, times, under=WHITE):
+    """The screen after the word has been composited times onto under, each
+    result landing on the screen as whole 8-bit values."""
+    screen = tuple(under)
+    for _ in range(times):
+        screen = tuple(round(c) for c in over(word, screen))
+    return screen
+
+
+def within(seen, expected, tolerance=TOLERANCE):
+    return all(abs(s - e) <= tolerance for s, e in zip(seen, expected))
+
+
+def hex_word(word):
+    return "0x%08X" % word
+
+
+def hex_rgb(rgb):
+    return "#%02X%02X%02X" % tuple(round(c) for c in rgb)
+
+
+# --------------------------------------------------------------------------
+# Strokes, as lists of bitmap points: one press, then one move per point.
+
+
+def band(x0, x1, y0, rows):
+    """A serpentine over rows y0 .. y0 + rows - 1: across, one down, back."""
+    points = [(x0, y0)]
+    for r in range(rows):
+        if r > 0:
+            points.append((points[-1][0], y0 + r))
+        points.append((x1 if r % 2 == 0 else x0, y0 + r))
+    return points
+
+
+def column_band(x0, columns, y0, y1):
+    """The same, down and up columns x0 .. x0 + columns - 1."""
+    return [(y, x) for x, y in band(y0, y1, x0, columns)]
+
+
+def line_pixels(a, b):
+    """The pixels the program's line writes from a to b, both ends included."""
+    (x0, y0), (x1, y1) = a, b
+    dx, dy = abs(x1 - x0), abs(y1 - y0)
+    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
+    n, m = max(dx, dy), min(dx, dy)
+    pixels = []
+    for i in range(n + 1):
+        minor = (2 * i * m + n) // (2 * n) if n else 0
+        if dx >= dy:
+            pixels.append((x0 + sx * i, y0 + sy * minor))
+        else:
+            pixels.append((x0 + sx * minor, y0 + sy * i))
+    return pixels
+
+
+def middle_pixel(a, b):
+    pixels = line_pixels(a, b)
+    return pixels[len(pixels) // 2]
+
+
+def rect_points(x0, y0, x1, y1):
+    return [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)]
+
+
+# --------------------------------------------------------------------------
+# Pictures.
+
+
+def crop(shot, rect, scale=1):
+    """(width, height, PNG rows) of a screen rectangle, each pixel repeated
+    scale times in both directions: nearest-neighbour enlargement."""
+    left, top, right, bottom = rect
+    rows = []
+    for y in range(top, bottom):
+        start = (y * shot.width + left) * 3
+        line = shot.data[start:start + (right - left) * 3]
+        wide = b"".join(line[i:i + 3] * scale for i in range(0, len(line), 3))
+        rows += [b"\x00" + wide] * scale
+    return (right - left) * scale, (bottom - top) * scale, b"".join(rows)
+
+
+def colours_in(shot, rect):
+    left, top, right, bottom = rect
+    return {shot.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
+
+
+class Pictures:
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder)
+        self.names = []
+
+    def png(self, name, shot, rect, scale=1):
+        width, height, rows = crop(shot, rect, scale)
+        path = os.path.join(self.folder, name)
+        write_png(path, width, height, rows)
+        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True)
+        self.names.append(name)
+        return name
+
+    def gif(self, name, frames):
+        """An endless animation of frames [(shot, rect, hundredths of a second)].
+        GIF holds 256 colours a frame: a frame with more would be quantised, so it fails."""
+        work = tempfile.mkdtemp(prefix="frames-", dir=self.folder)
+        try:
+            args = ["gifsicle", "-O3", "--loopcount=forever"]
+            for i, (shot, rect, delay) in enumerate(frames):
+                count = len(colours_in(shot, rect))
+                if count > 256:
+                    raise GuideError("animation frame %d has %d colours, more than a GIF frame holds" % (i, count))
+                png = os.path.join(work, "%02d.png" % i)
+                width, height, rows = crop(shot, rect)
+                write_png(png, width, height, rows)
+                # ImageMagick dithers even a frame of a dozen colours unless told not to.
+                subprocess.run(["/usr/bin/convert", png, "+dither", png[:-4] + ".gif"], check=True)
+                args += ["--delay", str(delay), png[:-4] + ".gif"]
+            path = os.path.join(self.folder, name)
+            with open(path, "wb") as out:
+                subprocess.run(args, check=True, stdout=out)
+            # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
+            subprocess.run(["/usr/bin/convert", path, "-coalesce", os.path.join(work, "shown-%02d.ppm")], check=True)
+            for i, (shot, rect, _) in enumerate(frames):
+                with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
+                    shown = harness.parse_ppm(f.read())
+                _, _, rows = crop(shot, rect)
+                width = (rect[2] - rect[0]) * 3
+                if shown.data != b"".join(rows[y * (width + 1) + 1:(y + 1) * (width + 1)]
+                                          for y in range(rect[3] - rect[1])):
+                    raise GuideError("frame %d of %s does not show its screenshot exactly" % (i, name))
+        finally:
+            shutil.rmtree(work)
+        self.names.append(name)
+        return name
+
+    def sizes(self):
+        return {name: os.path.getsize(os.path.join(self.folder, name)) for name in self.names}
+
+
+# --------------------------------------------------------------------------
+# Driving the program.
+
+
+class Session:
+    """One program run: started, activated, with the checks every step needs."""
+
+    def __init__(self, probe, shots):
+        self.probe = probe
+        self.shots = shots
+        self.program = Program(probe)
+
+    def __enter__(self):
+        self.program.start()
+        self.canvas = Canvas(self.probe)
+        harness.activate(self.probe)
+        left, top, right, _ = self.probe.window(0)
+        _, client_top, _, _ = self.probe.client(0)
+        self.caption = ((left + right) // 2, (top + client_top) // 2)
+        self.active_caption = harness.grab().pixel(*self.caption)
+        width, height, pixel_format = self.probe.bitmap()
+        if (width, height) != (self.canvas.width, self.canvas.height) or pixel_format != PIXEL_FORMAT_32BPP_ARGB:
+            raise GuideError("the canvas bitmap is %d x %d, format 0x%08X; expected the client's %d x %d, 32bppARGB"
+                             % (width, height, pixel_format, self.canvas.width, self.canvas.height))
+        self.bitmap = (width, height, pixel_format)
+        return self
+
+    def __exit__(self, *exc):
+        harness.release()
+        self.program.stop()
+
+    def fail(self, message, shot=None, name="failed"):
+        if shot is not None:
+            message += " (see %s)" % shot.save(name, crop=self.probe.window(0))
+        raise GuideError(message)
+
+    def pick(self, cell):
+        left, top, _, height = self.probe.client(PALETTE)
+        column, row = cell
+        click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
+        wait_until(lambda: self.probe.slot() & 0xFFFFFF == swatch_word(column, row),
+                   what="the pick of palette cell %s" % (cell,))
+
+    def preset(self, button, position, shown):
+        """Presses a preset; returns the colour word it leaves in the slot."""
+        click(*self.probe.centre(button))
+        expected = 255 - position
+        wait_until(lambda: self.probe.slot() >> 24 == expected, what="alpha %d in the colour slot" % expected)
+        if self.probe.pos() != position or self.probe.text(ALPHA_EDIT) != shown:
+            self.fail("after the preset the slider is at %d and the field shows %r; expected %d and %r"
+                      % (self.probe.pos(), self.probe.text(ALPHA_EDIT), position, shown))
+        return self.probe.slot()
+
+    def stroke(self, points, word, on_screen=False, after_move=None):
+        """Draws a stroke and returns its number of moves. After the press and
+        after each move, waits until the canvas bitmap holds word at the new
+        point, so that every pointer warp arrives as a move of its own; with
+        on_screen, also until the point shows on the screen, so that every
+        move has had its repaint, and calls after_move(moves, shot). The
+        button stays down."""
+
+        def arrived(point):
+            wait_until(lambda: self.probe.word(*point) == word,
+                       what="the word %s at bitmap point %s" % (hex_word(word), point))
+            if on_screen:
+                shot, ok = wait_for_screen(
+                    lambda s: s.farthest(*self.canvas.shown_at(*point), WHITE) >= 24, "the stroke's new point")
+                if not ok:
+                    self.fail("bitmap point %s never showed on the screen" % (point,), shot, "held-point")
+                return shot
+
+        harness.move(*self.canvas.pointer(*points[0]))
+        harness.press()
+        arrived(points[0])
+        for moves, point in enumerate(points[1:], start=1):
+            harness.move(*self.canvas.pointer(*point))
+            shot = arrived(point)
+            if after_move:
+                after_move(moves, shot)
+        return len(points) - 1
+
+    def end_stroke(self):
+        harness.end_stroke(self.canvas)
+
+    def check_words(self, points, word, what):
+        words = self.probe.words(points)
+        wrong = [(p, w) for p, w in zip(points, words) if w != word]
+        if wrong:
+            self.fail("%s: %d of %d pixels do not hold %s, e.g. %s holds %s"
+                      % (what, len(wrong), len(points), hex_word(word), wrong[0][0], hex_word(wrong[0][1])))
+
+    def screen(self, checks, what, name):
+        """Waits for a screen on which every check(shot) holds; the shot."""
+        shot, ok = wait_for_screen(lambda s: all(check(s) for check in checks), what)
+        if not ok:
+            self.fail("the screen never showed %s" % what, shot, name)
+        return shot
+
+    def shows_everywhere(self, points, expected):
+        """A check: every screen pixel round each bitmap point within tolerance of expected."""
+        return lambda shot: all(
+            shot.farthest(*self.canvas.shown_at(*p), expected) <= TOLERANCE for p in points)
+
+    def shown(self, shot, point, spread=True):
+        """The screen pixel of a bitmap point. Wine's stretch from the client
+        size to the paint rectangle puts it within one pixel of shown_at: in
+        a spread of one word that is the pixel there, on a one-pixel line the
+        pixel round it that shows the line (the one farthest from white)."""
+        x, y = self.canvas.shown_at(*point)
+        if spread:
+            return shot.pixel(x, y)
+        return max(shot.neighbourhood(x, y), key=lambda p: harness.distance(p, WHITE))
+
+    def dialog_picture(self, pictures, name, shot):
+        if shot.pixel(*self.caption) != self.active_caption:
+            self.fail("the dialog's caption is not the active one in the picture %s" % name, shot, name)
+        return pictures.png(name, shot, self.probe.window(0))
+
+    def spot(self, centre, width, height):
+        """A screen rectangle round the screen pixel of a bitmap point."""
+        x, y = self.canvas.shown_at(*centre)
+        return x - width // 2, y - height // 2, x + width - width // 2, y + height - height // 2
+
+
+# --------------------------------------------------------------------------
+# 1 and 2: one stroke at each preset, and the eraser across the opaque one.
+
+BAND_X = (40, 340)
+BAND_ROWS = 14
+BAND_TOPS = [40, 120, 200, 280]  # OPQ, 75%, 50%, 25%
+ERASER_X = 185  # first of its ten columns, across the opaque band only
+ERASER_COLUMNS = 10
+ERASER_Y = (22, 76)
+
+
+def presets_and_eraser(probe, shots, pictures):
+    with Session(probe, shots) as s:
+        s.pick(STROKE_SWATCH)
+        colour = swatch_word(*STROKE_SWATCH)
+        rows = []
+        for (label, button, position, shown), top in zip(PRESETS, BAND_TOPS):
+            word = s.preset(button, position, shown)
+            if word != with_alpha(colour, 255 - position):
+                s.fail("after %s the colour slot holds %s, not the swatch %06X under alpha %d"
+                       % (label, hex_word(word), colour, 255 - position))
+            s.stroke(band(BAND_X[0], BAND_X[1], top, BAND_ROWS), word)
+            s.end_stroke()
+            s.check_words(rect_points(BAND_X[0], top, BAND_X[1], top + BAND_ROWS - 1), word, "the %s band" % label)
+            s.check_words(rect_points(BAND_X[0], top - 1, BAND_X[1], top - 1)
+                          + rect_points(BAND_X[0], top + BAND_ROWS, BAND_X[1], top + BAND_ROWS), 0,
+                          "the rows round the %s band" % label)
+            rows.append({"label": label, "shown": shown, "position": position, "word": word,
+                         "sample": (100, top + BAND_ROWS // 2)})
+
+        # The screen: each band its word over white, in its middle rows.
+        middle = lambda top, xs: [(x, top + r) for r in range(3, BAND_ROWS - 3) for x in xs]  # noqa: E731
+        away_from_eraser = [x for x in range(50, 331, 10) if not ERASER_X - 4 <= x <= ERASER_X + ERASER_COLUMNS + 4]
+        checks = [s.shows_everywhere(middle(top, away_from_eraser), over(row["word"], WHITE))
+                  for top, row in zip(BAND_TOPS, rows)]
+        before = s.screen(checks, "the four bands, each its word over white", "bands")
+
+        crossed = (ERASER_X + ERASER_COLUMNS // 2, BAND_TOPS[0] + BAND_ROWS // 2)
+        crossed_before = probe.word(*crossed)
+        label, button, position, shown = PRESETS[4]
+        eraser = s.preset(button, position, shown)
+        if eraser != with_alpha(colour, 0):
+            s.fail("after TRNS the colour slot holds %s, not the swatch under alpha 0" % hex_word(eraser))
+        s.stroke(column_band(ERASER_X, ERASER_COLUMNS, ERASER_Y[0], ERASER_Y[1]), eraser)
+        s.end_stroke()
+        erased = rect_points(ERASER_X, ERASER_Y[0], ERASER_X + ERASER_COLUMNS - 1, ERASER_Y[1])
+        s.check_words(erased, eraser, "the TRNS stroke")
+        s.check_words([p for p in rect_points(BAND_X[0], BAND_TOPS[0], BAND_X[1], BAND_TOPS[0] + BAND_ROWS - 1)
+                       if p not in set(erased)], rows[0]["word"], "the opaque band beside the TRNS stroke")
+        crossed_after = probe.word(*crossed)
+        if alpha_of(crossed_after) != 0:
+            s.fail("the crossed pixel holds %s after the TRNS stroke: alpha is not 0" % hex_word(crossed_after))
+        cut = [(x, y) for x in range(ERASER_X + 2, ERASER_X + ERASER_COLUMNS - 2)
+               for y in range(BAND_TOPS[0] + 1, BAND_TOPS[0] + BAND_ROWS - 1)]
+        after = s.screen(checks + [s.shows_everywhere(cut, over(eraser, WHITE))],
+                         "white where the TRNS stroke crossed the opaque band", "eraser")
+        rows.append({"label": label, "shown": shown, "position": position, "word": crossed_after,
+                     "sample": crossed})
+        for row, shot in zip(rows, [before] * 4 + [after]):
+            row["screen"] = s.shown(shot, row["sample"])
+            row["over"] = over(row["word"], WHITE)
+            if not within(row["screen"], row["over"]):
+                s.fail("the %s stroke shows %s at bitmap point %s, not %s over white"
+                       % (row["label"], hex_rgb(row["screen"]), row["sample"], hex_word(row["word"])), after)
+
+        spot = s.spot(crossed, 64, 36)
+        result = {
+            "rows": rows, "colour": colour, "bitmap": s.bitmap, "crossed": crossed,
+            "crossed_before": crossed_before, "crossed_after": crossed_after, "eraser": eraser,
+            "strokes_png": s.dialog_picture(pictures, "strokes.png", after),
+            "eraser_before_png": pictures.png("eraser-before.png", before, spot, 6),
+            "eraser_after_png": pictures.png("eraser-after.png", after, spot, 6),
+        }
+    return result
+
+
+# --------------------------------------------------------------------------
+# 3 and 4: 50 % strokes, and one more over them with the button held.
+
+HELD_BAND_TOPS = [80, 160, 240]
+HATCH_X = (150, 232)
+HATCH_Y = (40, 300)
+HATCH_STEP = 8
+ANIMATION_MOVES = (1, 2, 3, 5, 8, 12, 16, 20)
+
+
+def hatch():
+    """A zigzag between two columns whose corners all lie between the bands,
+    so that each move's new point shows on white."""
+    ys = [y for y in range(HATCH_Y[0], HATCH_Y[1] + 1, HATCH_STEP)
+          if not any(top - 3 <= y <= top + BAND_ROWS + 2 for top in HELD_BAND_TOPS)]
+    return [(HATCH_X[i % 2], y) for i, y in enumerate(ys)]
+
+
+def held_stroke(probe, shots, pictures):
+    with Session(probe, shots) as s:
+        s.pick(STROKE_SWATCH)
+        label, button, position, shown = PRESETS[2]
+        band_word = s.preset(button, position, shown)
+        for top in HELD_BAND_TOPS:
+            s.stroke(band(BAND_X[0], BAND_X[1], top, BAND_ROWS), band_word)
+            s.end_stroke()
+        band_pixel = (80, HELD_BAND_TOPS[1] + BAND_ROWS // 2)
+        band_middles = [(x, top + r) for top in HELD_BAND_TOPS for r in range(3, BAND_ROWS - 3)
+                        for x in range(50, 331, 10) if not HATCH_X[0] - 4 <= x <= HATCH_X[1] + 4]
+        true_bands = s.shows_everywhere(band_middles, over(band_word, WHITE))
+        first = s.screen([true_bands], "the 50 % bands over white", "held-bands")
+
+        s.pick(HELD_SWATCH)
+        held_word = probe.slot()
+        if held_word != with_alpha(swatch_word(*HELD_SWATCH), 255 - position):
+            s.fail("the pick left %s in the colour slot, not its swatch under alpha %d"
+                   % (hex_word(held_word), 255 - position))
+        points = hatch()
+        canvas_rect = probe.window(CANVAS)
+        frames = [(first, canvas_rect, 120)]
+
+        def keep_frame(moves, shot):
+            if moves in ANIMATION_MOVES:
+                frames.append((shot, canvas_rect, 30))
+            held_shots[:] = [shot]
+
+        held_shots = []
+        moves = s.stroke(points, held_word, on_screen=True, after_move=keep_frame)
+        held = held_shots[0]
+        frames.append((held, canvas_rect, 100))
+
+        # The middle of a segment between two bands is written by its own
+        # move alone, on white, and shows in every repaint from that move's
+        # on: moves - j + 1 of them for move j.
+        between = [j for j in range(1, moves + 1) if points[j][1] - points[j - 1][1] == HATCH_STEP]
+        middles = {j: middle_pixel(points[j - 1], points[j]) for j in between}
+        traced = [between[0]] + between[-4:]
+        segment_middles = {j: middles[j] for j in traced}
+        s.check_words(list(segment_middles.values()), held_word, "the held stroke's segments")
+        s.check_words([band_pixel], band_word, "the band pixel beside the held stroke")
+        # The bands were shown once over white by the last erasing repaint;
+        # the press's repaint and one per move have composited them again.
+        band_times = moves + 2
+        table = [{"what": "50 %% band, at %s" % (band_pixel,), "word": band_word, "point": band_pixel,
+                  "times": band_times, "spread": True}]
+        table += [{"what": "held stroke, drawn by move %d of %d" % (j, moves), "word": held_word,
+                   "point": segment_middles[j], "times": moves - j + 1, "spread": False} for j in traced]
+        for row in table:
+            row["expected_held"] = composited(row["word"], row["times"])
+            row["over"] = over(row["word"], WHITE)
+            row["held"] = s.shown(held, row["point"], row["spread"])
+            if not within(row["held"], row["expected_held"]):
+                s.fail("while held, bitmap point %s shows %s; composited %d times over white it should be %s"
+                       % (row["point"], hex_rgb(row["held"]), row["times"], hex_rgb(row["expected_held"])),
+                       held, "held")
+
+        s.end_stroke()
+        hatch_middles = list(middles.values())
+        released = s.screen(
+            [true_bands,
+             lambda shot: all(shot.closest(*s.canvas.shown_at(*p), over(held_word, WHITE)) <= TOLERANCE
+                              and shot.darkest(*s.canvas.shown_at(*p)) >= min(over(held_word, WHITE)) - TOLERANCE
+                              for p in hatch_middles)],
+            "the true picture after the release", "released")
+        for row in table:
+            row["released"] = s.shown(released, row["point"], row["spread"])
+            if not within(row["released"], row["over"]):
+                s.fail("after the release bitmap point %s shows %s, not its word over white"
+                       % (row["point"], hex_rgb(row["released"])), released, "released")
+        frames.append((released, canvas_rect, 250))
+
+        # Below the lowest band, where the last moves' segments are.
+        spot = s.spot((HATCH_X[0] + 30, HELD_BAND_TOPS[-1] + BAND_ROWS + 22), 64, 56)
+        return {
+            "moves": moves, "band_word": band_word, "held_word": held_word, "table": table,
+            "held_png": s.dialog_picture(pictures, "held.png", held),
+            "held_spot_png": pictures.png("held-spot.png", held, spot, 6),
+            "released_png": s.dialog_picture(pictures, "released.png", released),
+            "released_spot_png": pictures.png("released-spot.png", released, spot, 6),
+            "animation": pictures.gif("stroke.gif", frames),
+            "frames": len(frames),
+        }
+
+
+# --------------------------------------------------------------------------
+# 5: the stroke benchmark, run as bench/run.sh runs it.
+
+
+def benchmark(build, bench):
+    run = subprocess.run([os.path.join(ROOT, "tools", "wine-run.sh"), build, "./" + os.path.basename(bench)],
+                         cwd=os.path.dirname(bench), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         timeout=600)
+    if run.returncode != 0:
+        raise GuideError("the stroke benchmark failed (%d): %s" % (run.returncode, run.stderr[-2000:]))
+    rows, info = {}, {}
+    for line in run.stdout.splitlines():
+        fields = line.rstrip("\r").split("\t")
+        if fields[0] == "row" and len(fields) >= 4:
+            rows[fields[1]] = (float(fields[2]), float(fields[3]))
+        elif fields[0] == "info" and len(fields) >= 3:
+            info[fields[1]] = fields[2]
+
+    def row(prefix):
+        found = [value for name, value in rows.items() if name.startswith(prefix)]
+        if len(found) != 1:
+            raise GuideError("the stroke benchmark printed no single row %r" % prefix)
+        return found[0]
+
+    def value(key):
+        if key not in info:
+            raise GuideError("the stroke benchmark printed no %r" % key)
+        return info[key]
+
+    canvases = []
+    for name, way in (("32bppARGB", "as built"), ("32bppPARGB", "old way")):
+        if value("canvas bitmap (%s)" % way) != name:
+            raise GuideError("the benchmark's %s canvas is %s, not %s" % (way, value("canvas bitmap (%s)" % way),
+                                                                          name))
+        median, p95 = row("move, %s canvas" % name)
+        canvases.append({"format": name, "way": way, "median": median, "p95": p95,
+                         "kept": [value("word 0x%08X read back, %s" % (w, way)) for w in (0x7F336699, 0x00336699)],
+                         "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % way)})
+    if canvases[0]["kept"] != ["0x7F336699", "0x00336699"]:
+        raise GuideError("the shipped canvas did not keep its words: %s" % canvases[0]["kept"])
+    # What the guide says of the premultiplied canvas must still be so.
+    if "0x7F336699" in canvases[1]["kept"] or "0x00336699" in canvases[1]["kept"]:
+        raise GuideError("the premultiplied canvas kept a word: %s" % canvases[1]["kept"])
+    return {"canvases": canvases, "client": value("canvas client")}
+
+
+# --------------------------------------------------------------------------
+# The guide.
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def channels(rgb):
+    return "(%s)" % ", ".join("%d" % round(c) for c in rgb)
+
+
+def write_guide(path, first, held, bench, sizes):
+    colour = first["colour"]
+    width, height, pixel_format = first["bitmap"]
+    presets_table = table(
+        ["Preset", "Alpha field", "Slider", "Word stored (read back)", "Screen pixel (read back)",
+         "The word over white"],
+        [["**%s**" % r["label"], r["shown"], r["position"], "`%s`" % hex_word(r["word"]),
+          "`%s` %s" % (hex_rgb(r["screen"]), channels(r["screen"])),
+          "`%s` %s" % (hex_rgb(r["over"]), channels(r["over"]))] for r in first["rows"]])
+    held_table = table(
+        ["Pixel", "Word stored", "Repaints it has been through", "Screen while held (read back)",
+         "Expected after that many", "Screen after the release (read back)", "The word over white"],
+        [[r["what"], "`%s`" % hex_word(r["word"]), r["times"], "`%s`" % hex_rgb(r["held"]),
+          "`%s`" % hex_rgb(r["expected_held"]), "`%s`" % hex_rgb(r["released"]), "`%s`" % hex_rgb(r["over"])]
+         for r in held["table"]])
+    argb, pargb = bench["canvases"]
+    bench_table = table(
+        ["Canvas bitmap", "One move, median", "p95", "`0x7F336699` read back", "`0x00336699` read back",
+         "GDI+ heap allocations in 1000 moves"],
+        [["%s (%s)" % (c["format"], "the program's" if c["way"] == "as built" else "made from a graphics"),
+          "%.1f µs" % c["median"], "%.1f µs" % c["p95"], "`%s`" % c["kept"][0], "`%s`" % c["kept"][1],
+          c["allocations"]] for c in (argb, pargb)])
+    size_table = table(["Picture", "Bytes"], [["`%s`" % n, "{:,}".format(b)] for n, b in sorted(sizes.items())]
+                       + [["all together", "{:,}".format(sum(sizes.values()))]])
+    half = first["rows"][2]
+    a = alpha_of(half["word"])
+    r, g, b = rgb_of(half["word"])
+
+    text = f"""# Per-pixel alpha in Lintrove, in pictures
+
+Lintrove draws by writing 32-bit colour words straight into the pixels of a GDI+ bitmap, alpha
+included, and shows that bitmap over white. This page shows what that means, one picture at a time:
+what a stroke stores and what the screen then shows, why a stroke with alpha 0 erases, and why a
+stroke looks denser while the mouse button is held.
+
+Everything here was made by the program itself: `tests/e2e/alpha-guide.sh` starts Lintrove under
+Wine, draws every stroke with real mouse input, reads each stored word back out of the running
+program's canvas bitmap (the test suite's probe hooks the program's GUI thread and locks the bitmap
+for reading there, between two of its messages), reads each screen pixel back from a screenshot,
+checks every number against what it should be, and writes this page and its pictures. Nothing was drawn or typed by hand. (Under
+Wine the window frame is Wine's; the dialog inside has its Windows geometry.)
+
+## The colour word, for a GDI programmer
+
+A 32-bit DIB section in GDI holds one `DWORD` per pixel with the bytes blue, green, red and a fourth
+byte that most of GDI ignores; `AlphaBlend` with `AC_SRC_ALPHA` reads that byte as alpha, and wants
+the colour bytes already multiplied by it. GDI+ gives these layouts names. The canvas bitmap of the
+running program is {width} × {height} pixels of **`PixelFormat32bppARGB`** (`0x{pixel_format:08X}`): the
+same byte order (B, G, R, A in memory, so a `DWORD` read gives `0xAARRGGBB`), but with *straight*
+colour: red, green and blue are the colour itself, whatever the alpha. Its sibling
+`PixelFormat32bppPARGB` is the premultiplied kind that `AlphaBlend` expects.
+
+The program locks that bitmap with `GdipBitmapLockBits` and stores whole words: every pixel a stroke
+crosses gets the current colour word, alpha and all, replacing what was there; nothing is blended into
+the bitmap. Blending happens only on the screen: the canvas fills itself white and draws the bitmap
+with `GdipDrawImageRectI`, source over, so each channel shows as
+
+    screen = colour × A/255 + under × (255 − A)/255        (under = 255, white, after an erase)
+
+## 1. What a stroke stores and what it shows
+
+![Five strokes of one colour: opaque, 75 %, 50 %, 25 %, and a transparent one across the opaque one](alpha/{first["strokes_png"]})
+
+One colour from the palette, `0x{colour:06X}` (column {STROKE_SWATCH[0]}, row {STROKE_SWATCH[1]}), drawn top to bottom at the presets
+"OPQ", "75%", "50%" and "25%", one stroke each (a serpentine of {BAND_ROWS} rows); then "TRNS" and one
+stroke down across the opaque one. Each row of the table is one stroke: what the "Alpha" group
+showed, the word read back from the canvas bitmap at one of its pixels, and that pixel on the screen.
+
+{presets_table}
+
+The stored word is always the palette colour with the preset's alpha byte: alpha is 255 minus the
+slider's position, so "75%" stores `0x{alpha_of(first["rows"][1]["word"]):02X}` even though the field shows {first["rows"][1]["shown"]}. The screen pixel is
+that word over white: at "50%", red is {r} × {a}/255 + 255 × {255 - a}/255 = {over(half["word"], WHITE)[0]:.1f}, and the
+screenshot has {half["screen"][0]}. (The screen pixels come from Wine's GDI+; they agree with the formula to
+within {TOLERANCE} per channel, or this page would not have been written.)
+
+## 2. The eraser
+
+| Before the TRNS stroke | After it |
+|---|---|
+| ![The opaque stroke, enlarged 6 times](alpha/{first["eraser_before_png"]}) | ![The same spot after the transparent stroke crossed it](alpha/{first["eraser_after_png"]}) |
+
+The opaque stroke, enlarged 6 times (each screen pixel a 6 × 6 block), before and after the "TRNS"
+stroke crossed it. The crossed pixel at bitmap point {first["crossed"]} held `{hex_word(first["crossed_before"])}` before
+and holds `{hex_word(first["crossed_after"])}` after: the same colour, alpha 0. The stroke did not blend anything
+away; it stored a word whose alpha is 0, and a word with alpha 0 contributes nothing over white:
+colour × 0 + 255 × 255/255 = 255. The colour bits stay in the bitmap, invisible.
+
+## 3. Denser while held
+
+While the button is down, the canvas skips its erase: every move writes its segment into the bitmap
+and asks for a repaint, and each repaint draws the whole bitmap again over what the screen already
+shows. A pixel with alpha between 1 and 254 is then composited over its own last appearance, once per
+repaint, and creeps towards its opaque colour. Only the release's repaint erases to white first and
+shows the true picture.
+
+Three strokes at 50 % in `0x{held["band_word"] & 0xFFFFFF:06X}`, released; then one more at 50 % in
+`0x{held["held_word"] & 0xFFFFFF:06X}` (column {HELD_SWATCH[0]}, row {HELD_SWATCH[1]}), a zigzag across them. **The first picture was taken with
+the button still down, after the held stroke's {held["moves"]} moves**, each of which had its repaint before the
+next one came (the press had one too). The second was taken after the release.
+
+| While held, after {held["moves"]} moves | After the release |
+|---|---|
+| ![The dialog with the button still down](alpha/{held["held_png"]}) | ![The dialog after the release](alpha/{held["released_png"]}) |
+| ![The same spot while held, enlarged 6 times](alpha/{held["held_spot_png"]}) | ![The same spot after the release, enlarged 6 times](alpha/{held["released_spot_png"]}) |
+
+The enlarged spot (6 times, nearest neighbour) is where the held stroke leaves the lowest band: the
+band's last rows and the segments of the last few moves, each lighter than the one before it. The
+stored words never change; only the number of times the screen has composited them does:
+
+{held_table}
+
+The expected column composites the word over white that many times, rounding to whole 8-bit values
+after each repaint as the screen does. The band had been shown once by the erasing repaint before
+the held stroke began, so it has been through {held["moves"] + 2} repaints; the held stroke's first segment has been
+through {held["moves"]}, its last one through one, which is the true picture already. On the one-pixel lines the
+screen pixel is the one that shows the line among the 3 × 3 round the place the arithmetic gives:
+the canvas stretches its {width} × {height} bitmap into 384 × 384, which moves some pixels by one.
+
+## 4. The animation
+
+![A stroke at 50 % drawn over three others and released](alpha/{held["animation"]})
+
+The same held stroke as a short animation ({held["frames"]} frames of the canvas: before the press,
+after moves {", ".join(str(m) for m in ANIMATION_MOVES)} and {held["moves"]}, and after the release). It is the picture at the top of the README.
+
+## 5. Why the canvas stores straight ARGB
+
+GDI+ makes a bitmap from a graphics (`GdipCreateBitmapFromGraphics`) as {pargb["format"]}; the program
+makes its canvas with `GdipCreateBitmapFromScan0(..., PixelFormat32bppARGB, NULL, ...)` instead. The
+stroke benchmark (`bench/stroke_bench.cpp`, run by this page's command under Wine on the
+{bench["client"]} canvas) times the same stroke's moves on both and writes two words into each:
+
+{bench_table}
+
+A pixel writer asks for `PixelFormat32bppARGB` and gets it on either bitmap, but on the premultiplied
+one each lock converts the whole bitmap to straight ARGB and each unlock converts it back, so a move
+that writes a few dozen pixels pays for all {width * height:,} of them, twice: {pargb["median"] / argb["median"]:.0f} times the time of the
+same move on the program's canvas.
+Worse, the words do not survive the round trip: a partly transparent word comes back rounded
+(`0x7F336699` as `{pargb["kept"][0]}`) and a word with alpha 0 comes back as `{pargb["kept"][1]}`, its colour gone, so a
+stroke would not store what it was given.
+
+## How this page is made
+
+`tests/e2e/alpha-guide.sh` regenerates this page and everything in `docs/alpha/` (or
+`tests/e2e/alpha-guide.sh DIR` writes them into another folder); `tools/test.sh` runs the same
+generator into a scratch folder of the build tree, so a change that breaks a picture or a number
+fails the tests. The pictures are PNG screenshots compressed with `optipng`, enlargements repeat
+each pixel, and the animation is a GIF of at most 256 colours a frame, so no picture is resampled or
+dithered. The benchmark's times are this machine's, under Wine, and change from run to run; the
+words do not.
+
+{size_table}
+"""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+# --------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--bench", required=True)
+    parser.add_argument("--out", required=True, help="folder for alpha.md and alpha/")
+    parser.add_argument("--shots", help="folder for the screenshots of a failed check")
+    args = parser.parse_args()
+    out = os.path.abspath(args.out)
+    os.makedirs(out, exist_ok=True)
+    shots = os.path.abspath(args.shots) if args.shots else tempfile.mkdtemp(prefix="lintrove-alpha-guide-")
+    os.makedirs(shots, exist_ok=True)
+    harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
+                          probe=os.path.abspath(args.probe), shots=shots)
+
+    # Everything is made in a scratch folder beside the guide and moved into
+    # place only when every check has held.
+    work = tempfile.mkdtemp(prefix=".alpha-guide-", dir=out)
+    try:
+        pictures = Pictures(os.path.join(work, "alpha"))
+        probe = Probe()
+        try:
+            first = presets_and_eraser(probe, shots, pictures)
+            held = held_stroke(probe, shots, pictures)
+        finally:
+            probe.close()
+        bench = benchmark(os.path.abspath(args.build), os.path.abspath(args.bench))
+        sizes = pictures.sizes()
+        if sizes["stroke.gif"] > ANIMATION_BUDGET:
+            raise GuideError("the animation takes %d bytes, more than %d" % (sizes["stroke.gif"], ANIMATION_BUDGET))
+        if sum(sizes.values()) > PICTURES_BUDGET:
+            raise GuideError("the pictures take %d bytes, more than %d" % (sum(sizes.values()), PICTURES_BUDGET))
+        write_guide(os.path.join(work, "alpha.md"), first, held, bench, sizes)
+
+        shutil.rmtree(os.path.join(out, "alpha"), ignore_errors=True)
+        os.replace(os.path.join(work, "alpha"), os.path.join(out, "alpha"))
+        os.replace(os.path.join(work, "alpha.md"), os.path.join(out, "alpha.md"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("wrote %s and %s/ (%d pictures, %d bytes)" % (os.path.join(out, "alpha.md"), os.path.join(out, "alpha"),
+                                                      len(sizes), sum(sizes.values())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
