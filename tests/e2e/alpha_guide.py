@@ -133,14 +133,18 @@ def rect_points(x0, y0, x1, y1):
 # Pictures.
 
 
+def rgb_rows(shot, rect):
+    """The RGB bytes of each row of a screen rectangle."""
+    left, top, right, bottom = rect
+    return [bytes(shot.data[(y * shot.width + left) * 3:(y * shot.width + right) * 3]) for y in range(top, bottom)]
+
+
 def crop(shot, rect, scale=1):
     """(width, height, PNG rows) of a screen rectangle, each pixel repeated
     scale times in both directions: nearest-neighbour enlargement."""
     left, top, right, bottom = rect
     rows = []
-    for y in range(top, bottom):
-        start = (y * shot.width + left) * 3
-        line = shot.data[start:start + (right - left) * 3]
+    for line in rgb_rows(shot, rect):
         wide = b"".join(line[i:i + 3] * scale for i in range(0, len(line), 3))
         rows += [b"\x00" + wide] * scale
     return (right - left) * scale, (bottom - top) * scale, b"".join(rows)
@@ -189,10 +193,7 @@ class Pictures:
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())
-                _, _, rows = crop(shot, rect)
-                width = (rect[2] - rect[0]) * 3
-                if shown.data != b"".join(rows[y * (width + 1) + 1:(y + 1) * (width + 1)]
-                                          for y in range(rect[3] - rect[1])):
+                if shown.data != b"".join(rgb_rows(shot, rect)):
                     raise GuideError("frame %d of %s does not show its screenshot exactly" % (i, name))
         finally:
             shutil.rmtree(work)
@@ -210,9 +211,8 @@ class Pictures:
 class Session:
     """One program run: started, activated, with the checks every step needs."""
 
-    def __init__(self, probe, shots):
+    def __init__(self, probe):
         self.probe = probe
-        self.shots = shots
         self.program = Program(probe)
 
     def __enter__(self):
@@ -338,8 +338,8 @@ ERASER_COLUMNS = 10
 ERASER_Y = (22, 76)
 
 
-def presets_and_eraser(probe, shots, pictures):
-    with Session(probe, shots) as s:
+def presets_and_eraser(probe, pictures):
+    with Session(probe) as s:
         s.pick(STROKE_SWATCH)
         colour = swatch_word(*STROKE_SWATCH)
         rows = []
@@ -421,8 +421,8 @@ def hatch():
     return [(HATCH_X[i % 2], y) for i, y in enumerate(ys)]
 
 
-def held_stroke(probe, shots, pictures):
-    with Session(probe, shots) as s:
+def held_stroke(probe, pictures):
+    with Session(probe) as s:
         s.pick(STROKE_SWATCH)
         label, button, position, shown = PRESETS[2]
         band_word = s.preset(button, position, shown)
@@ -443,15 +443,15 @@ def held_stroke(probe, shots, pictures):
         points = hatch()
         canvas_rect = probe.window(CANVAS)
         frames = [(first, canvas_rect, 120)]
+        last_shot = []
 
         def keep_frame(moves, shot):
             if moves in ANIMATION_MOVES:
                 frames.append((shot, canvas_rect, 30))
-            held_shots[:] = [shot]
+            last_shot[:] = [shot]
 
-        held_shots = []
         moves = s.stroke(points, held_word, on_screen=True, after_move=keep_frame)
-        held = held_shots[0]
+        held = last_shot[0]
         frames.append((held, canvas_rect, 100))
 
         # The middle of a segment between two bands is written by its own
@@ -468,8 +468,9 @@ def held_stroke(probe, shots, pictures):
         band_times = moves + 2
         table = [{"what": "50 %% band, at %s" % (band_pixel,), "word": band_word, "point": band_pixel,
                   "times": band_times, "spread": True}]
-        table += [{"what": "held stroke, drawn by move %d of %d" % (j, moves), "word": held_word,
-                   "point": segment_middles[j], "times": moves - j + 1, "spread": False} for j in traced]
+        table += [{"what": "held stroke at %s, drawn by move %d of %d" % (segment_middles[j], j, moves),
+                   "word": held_word, "point": segment_middles[j], "times": moves - j + 1, "spread": False}
+                  for j in traced]
         for row in table:
             row["expected_held"] = composited(row["word"], row["times"])
             row["over"] = over(row["word"], WHITE)
@@ -571,9 +572,9 @@ def write_guide(path, first, held, bench, sizes):
     colour = first["colour"]
     width, height, pixel_format = first["bitmap"]
     presets_table = table(
-        ["Preset", "Alpha field", "Slider", "Word stored (read back)", "Screen pixel (read back)",
+        ["Preset", "Alpha field", "Slider", "Bitmap pixel", "Word stored (read back)", "Screen pixel (read back)",
          "The word over white"],
-        [["**%s**" % r["label"], r["shown"], r["position"], "`%s`" % hex_word(r["word"]),
+        [["**%s**" % r["label"], r["shown"], r["position"], "(%d, %d)" % r["sample"], "`%s`" % hex_word(r["word"]),
           "`%s` %s" % (hex_rgb(r["screen"]), channels(r["screen"])),
           "`%s` %s" % (hex_rgb(r["over"]), channels(r["over"]))] for r in first["rows"]])
     held_table = table(
@@ -752,8 +753,8 @@ def main():
         pictures = Pictures(os.path.join(work, "alpha"))
         probe = Probe()
         try:
-            first = presets_and_eraser(probe, shots, pictures)
-            held = held_stroke(probe, shots, pictures)
+            first = presets_and_eraser(probe, pictures)
+            held = held_stroke(probe, pictures)
         finally:
             probe.close()
         bench = benchmark(os.path.abspath(args.build), os.path.abspath(args.bench))
