@@ -21,7 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
-from harness import (ALPHA_EDIT, CANVAS, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
+from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
                      Program, click, wait_for_screen, wait_until, write_png)
 from swatch_rules import swatch_word  # noqa: E402
 
@@ -133,23 +133,6 @@ def rect_points(x0, y0, x1, y1):
 # Pictures.
 
 
-def rgb_rows(shot, rect):
-    """The RGB bytes of each row of a screen rectangle."""
-    left, top, right, bottom = rect
-    return [bytes(shot.data[(y * shot.width + left) * 3:(y * shot.width + right) * 3]) for y in range(top, bottom)]
-
-
-def crop(shot, rect, scale=1):
-    """(width, height, PNG rows) of a screen rectangle, each pixel repeated
-    scale times in both directions: nearest-neighbour enlargement."""
-    left, top, right, bottom = rect
-    rows = []
-    for line in rgb_rows(shot, rect):
-        wide = b"".join(line[i:i + 3] * scale for i in range(0, len(line), 3))
-        rows += [b"\x00" + wide] * scale
-    return (right - left) * scale, (bottom - top) * scale, b"".join(rows)
-
-
 def colours_in(shot, rect):
     left, top, right, bottom = rect
     return {shot.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
@@ -162,9 +145,8 @@ class Pictures:
         self.names = []
 
     def png(self, name, shot, rect, scale=1):
-        width, height, rows = crop(shot, rect, scale)
         path = os.path.join(self.folder, name)
-        write_png(path, width, height, rows)
+        write_png(path, *shot.png_rows(rect, scale))
         subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True)
         self.names.append(name)
         return name
@@ -180,8 +162,7 @@ class Pictures:
                 if count > 256:
                     raise GuideError("animation frame %d has %d colours, more than a GIF frame holds" % (i, count))
                 png = os.path.join(work, "%02d.png" % i)
-                width, height, rows = crop(shot, rect)
-                write_png(png, width, height, rows)
+                write_png(png, *shot.png_rows(rect))
                 # ImageMagick dithers even a frame of a dozen colours unless told not to.
                 subprocess.run(["/usr/bin/convert", png, "+dither", png[:-4] + ".gif"], check=True)
                 args += ["--delay", str(delay), png[:-4] + ".gif"]
@@ -193,7 +174,7 @@ class Pictures:
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())
-                if shown.data != b"".join(rgb_rows(shot, rect)):
+                if shown.data != b"".join(shot.rgb_rows(rect)):
                     raise GuideError("frame %d of %s does not show its screenshot exactly" % (i, name))
         finally:
             shutil.rmtree(work)
@@ -219,9 +200,7 @@ class Session:
         self.program.start()
         self.canvas = Canvas(self.probe)
         harness.activate(self.probe)
-        left, top, right, _ = self.probe.window(0)
-        _, client_top, _, _ = self.probe.client(0)
-        self.caption = ((left + right) // 2, (top + client_top) // 2)
+        self.caption = harness.caption_point(self.probe)
         self.active_caption = harness.grab().pixel(*self.caption)
         width, height, pixel_format = self.probe.bitmap()
         if (width, height) != (self.canvas.width, self.canvas.height) or pixel_format != PIXEL_FORMAT_32BPP_ARGB:
@@ -238,13 +217,6 @@ class Session:
         if shot is not None:
             message += " (see %s)" % shot.save(name, crop=self.probe.window(0))
         raise GuideError(message)
-
-    def pick(self, cell):
-        left, top, _, height = self.probe.client(PALETTE)
-        column, row = cell
-        click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
-        wait_until(lambda: self.probe.slot() & 0xFFFFFF == swatch_word(column, row),
-                   what="the pick of palette cell %s" % (cell,))
 
     def preset(self, button, position, shown):
         """Presses a preset; returns the colour word it leaves in the slot."""
@@ -340,7 +312,7 @@ ERASER_Y = (22, 76)
 
 def presets_and_eraser(probe, pictures):
     with Session(probe) as s:
-        s.pick(STROKE_SWATCH)
+        harness.pick(s.probe, *STROKE_SWATCH)
         colour = swatch_word(*STROKE_SWATCH)
         rows = []
         for (label, button, position, shown), top in zip(PRESETS, BAND_TOPS):
@@ -423,7 +395,7 @@ def hatch():
 
 def held_stroke(probe, pictures):
     with Session(probe) as s:
-        s.pick(STROKE_SWATCH)
+        harness.pick(s.probe, *STROKE_SWATCH)
         label, button, position, shown = PRESETS[2]
         band_word = s.preset(button, position, shown)
         for top in HELD_BAND_TOPS:
@@ -435,7 +407,7 @@ def held_stroke(probe, pictures):
         true_bands = s.shows_everywhere(band_middles, over(band_word, WHITE))
         first = s.screen([true_bands], "the 50 % bands over white", "held-bands")
 
-        s.pick(HELD_SWATCH)
+        harness.pick(s.probe, *HELD_SWATCH)
         held_word = probe.slot()
         if held_word != with_alpha(swatch_word(*HELD_SWATCH), 255 - position):
             s.fail("the pick left %s in the colour slot, not its swatch under alpha %d"

@@ -16,6 +16,8 @@ import time
 import unittest
 import zlib
 
+from swatch_rules import swatch_word
+
 # Set by run_e2e.py before any test runs.
 CONFIG = {
     "build": None,  # the cross build tree, holding wine/prefix and wine/session.env
@@ -301,18 +303,28 @@ class Shot:
         """The lowest channel value among the pixels within radius of (x, y)."""
         return min(min(p) for p in self.neighbourhood(x, y, radius))
 
+    def rgb_rows(self, rect):
+        """The RGB bytes of each row of a rectangle (left, top, right, bottom) of the screen."""
+        left, top, right, bottom = rect
+        return [bytes(self.data[(y * self.width + left) * 3:(y * self.width + right) * 3]) for y in range(top, bottom)]
+
+    def png_rows(self, rect, scale=1):
+        """(width, height, filtered PNG rows) of a rectangle, each pixel repeated
+        scale times both ways: a nearest-neighbour enlargement."""
+        left, top, right, bottom = rect
+        rows = []
+        for line in self.rgb_rows(rect):
+            wide = b"".join(line[i:i + 3] * scale for i in range(0, len(line), 3)) if scale > 1 else line
+            rows += [b"\x00" + wide] * scale
+        return (right - left) * scale, (bottom - top) * scale, b"".join(rows)
+
     def save(self, name, crop=None):
         """Keeps the screenshot as SHOTS/name.png; crop = (left, top, right, bottom)."""
         left, top, right, bottom = crop if crop else (0, 0, self.width, self.height)
-        left, top = max(0, left), max(0, top)
-        right, bottom = min(self.width, right), min(self.height, bottom)
-        rows = []
-        for y in range(top, bottom):
-            start = (y * self.width + left) * 3
-            rows.append(b"\x00" + bytes(self.data[start:start + (right - left) * 3]))
+        rect = (max(0, left), max(0, top), min(self.width, right), min(self.height, bottom))
         path = os.path.join(CONFIG["shots"], name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_png(path, right - left, bottom - top, b"".join(rows))
+        write_png(path, *self.png_rows(rect))
         return path
 
 
@@ -519,24 +531,43 @@ class Program:
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
 
 
+def caption_point(probe):
+    """A screen point in the middle of the dialog's caption, clear of its title and buttons."""
+    left, top, right, _ = probe.window(0)
+    _, client_top, _, _ = probe.client(0)
+    return (left + right) // 2, (top + client_top) // 2
+
+
+def neutral_point(probe):
+    """A point on the dialog's own background, right of "Check GDI+": a click
+    there gives the dialog the X focus and touches no control."""
+    left, top, right, bottom = probe.window(CHECK_GDIP)
+    dl, dt, dw, dh = probe.client(0)
+    return (right + dl + dw) // 2, (top + bottom) // 2
+
+
+def pick(probe, column, row):
+    """Clicks palette cell (column, row), 16 pixels a cell, and waits until the
+    colour slot holds its swatch."""
+    left, top, _, height = probe.client(PALETTE)
+    click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
+    wait_until(lambda: probe.slot() & 0xFFFFFF == swatch_word(column, row),
+               what="the pick of palette cell %s" % ((column, row),))
+
+
 def activate(probe):
     """Makes the dialog the active window, its caption painted so, with real
     input only. Without a window manager Wine paints a dialog that shows itself
     while it is made with an inactive caption, although it is active, until it
     has lost the activation once: the "Check GDI+" box takes it, and a click on
     the dialog's own background gives it back."""
-    left, top, right, _ = probe.window(0)
-    _, client_top, _, _ = probe.client(0)
-    caption = ((left + right) // 2, (top + client_top) // 2)
+    caption = caption_point(probe)
     before = grab().pixel(*caption)
     click(*probe.centre(CHECK_GDIP))
     wait_until(lambda: len(probe.boxes()) == 1, what="the \"GDIPlus version\" box")
     click(*probe.boxes()[0]["ok"])
     wait_until(lambda: not probe.boxes(), what="the \"GDIPlus version\" box to close")
-    # Right of "Check GDI+", on the dialog's background: no control there.
-    bl, bt, br, bb = probe.window(CHECK_GDIP)
-    dl, _, dw, _ = probe.client(0)
-    click((br + dl + dw) // 2, (bt + bb) // 2)
+    click(*neutral_point(probe))
     shot, ok = wait_for_screen(lambda shot: shot.pixel(*caption) != before, "an active caption")
     if not ok:
         raise AssertionError("the caption still shows %s after the dialog was activated (see %s)"
@@ -586,15 +617,8 @@ class LintroveTest(unittest.TestCase):
         except AssertionError:
             return None
 
-    def neutral_point(self):
-        """A point on the dialog's own background, right of "Check GDI+": a click
-        there gives the dialog the X focus and touches no control."""
-        left, top, right, bottom = self.probe.window(CHECK_GDIP)
-        dl, dt, dw, dh = self.probe.client(0)
-        return (right + dl + dw) // 2, (top + bottom) // 2
-
     def focus_dialog(self):
-        click(*self.neutral_point())
+        click(*neutral_point(self.probe))
 
     def press_button(self, control_id):
         click(*self.probe.centre(control_id))

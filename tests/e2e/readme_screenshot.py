@@ -15,8 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click, wait_until  # noqa: E402
-from swatch_rules import swatch_word  # noqa: E402
+from harness import OPQ, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click, wait_until  # noqa: E402
 
 
 def wave(x0, x1, y, amplitude, period, step=12):
@@ -49,11 +48,6 @@ def main():
     try:
         program.start()
         canvas = Canvas(probe)
-        left, top, width, height = probe.client(PALETTE)
-
-        def pick(column, row):
-            click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
-            wait_until(lambda: probe.slot() & 0xFFFFFF == swatch_word(column, row), what="the pick")
 
         def alpha(button, value):
             click(*probe.centre(button))
@@ -70,7 +64,7 @@ def main():
         ]
         for (column, row), button, value, points in strokes:
             alpha(button, value)
-            pick(column, row)
+            harness.pick(probe, column, row)
             harness.draw_stroke(canvas, points, wait_visible=True)
             # Two more beside it make a line that shows at this size. They cross
             # pixels already drawn, so no screen change can tell that a move
