@@ -48,23 +48,19 @@ public:
     const std::string& StrayCaptions() const { return strayCaptions_; }
 
 private:
-    static BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
-        wchar_t className[32] = {};
-        wchar_t caption[64] = {};
-        GetClassNameW(window, className, 32);
-        GetWindowTextW(window, caption, 64);
-        if (lstrcmpW(className, L"#32770") == 0 && lstrcmpW(caption, L"GDIPlus version") == 0) {
-            *reinterpret_cast<HWND*>(parameter) = window;
-            return FALSE;
+    // The "Check GDI+" box of the GUI thread, or null while there is none.
+    HWND VersionBox() const {
+        for (HWND box : DialogBoxesOfThread(guiThread_, windows_.dialog)) {
+            if (CaptionOf(box) == L"GDIPlus version") return box;
         }
-        return TRUE;
+        return nullptr;
     }
 
     static DWORD WINAPI Run(void* parameter) {
         auto* self = static_cast<VersionBoxCloser*>(parameter);
         HWND box = nullptr;
         for (int tries = 0; box == nullptr && tries < 500; ++tries) {
-            EnumThreadWindows(self->guiThread_, FindBox, reinterpret_cast<LPARAM>(&box));
+            box = self->VersionBox();
             if (box == nullptr) Sleep(10);
         }
         if (box == nullptr) {

@@ -88,14 +88,22 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
+std::vector<HWND> DialogBoxesOfThread(DWORD threadId, HWND keep) {
     BoxSearch search{keep, {}};
     EnumThreadWindows(threadId, CollectBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring CaptionOf(HWND window) {
+    wchar_t caption[128] = {};
+    GetWindowTextW(window, caption, 128);
+    return caption;
+}
+
+std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
     std::vector<std::wstring> captions;
-    for (HWND box : search.found) {
-        wchar_t caption[128] = {};
-        GetWindowTextW(box, caption, 128);
-        captions.push_back(caption);
+    for (HWND box : DialogBoxesOfThread(threadId, keep)) {
+        captions.push_back(CaptionOf(box));
         // A message box ends on the command of any of its buttons.
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }

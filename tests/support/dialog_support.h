@@ -43,9 +43,16 @@ DialogWindows OpenMainDialog();
 // top-level window costs under Xvfb, then whatever that leaves queued.
 void DestroyMainDialog(const DialogWindows& windows);
 
-// Closes every visible dialog box of the thread but keep (message boxes
-// included, whatever their caption), so that a test whose box never came does
-// not leave its thread waiting in another one's loop. Gives their captions.
+// The visible dialog boxes (class "#32770", message boxes included) of the
+// thread, keep aside.
+std::vector<HWND> DialogBoxesOfThread(DWORD threadId, HWND keep);
+
+// The caption of a window.
+std::wstring CaptionOf(HWND window);
+
+// Closes every visible dialog box of the thread but keep, whatever its
+// caption, so that a test whose box never came does not leave its thread
+// waiting in another one's loop. Gives their captions.
 std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep);
 
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
