@@ -20,6 +20,11 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
       "${PROJECT_SOURCE_DIR}/tools/wine-run.sh;--loader=${LINTROVE_WINE_LOADER};${PROJECT_BINARY_DIR}")
+  # Installing, and so CPack, takes what is built and builds nothing itself:
+  # here "all" holds every test and benchmark too, while an archive needs only
+  # the program and its cursors (tools/package.sh builds just those). A build
+  # on Windows has no tests, and there the package target builds the program.
+  set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -150,6 +155,7 @@ add_subdirectory(tests/support)
 add_subdirectory(tests/win32)
 add_subdirectory(tests/robust)
 add_subdirectory(tests/e2e)
+add_subdirectory(tests/release)
 add_subdirectory(bench)
 
 # The in-process test executables named by the directories above run with
