@@ -611,8 +611,9 @@ showed, the word read back from the canvas bitmap at one of its pixels, and that
 {presets_table}
 
 The stored word is always the palette colour with the preset's alpha byte: alpha is 255 minus the
-slider's position, so "75%" stores `0x{alpha_of(first["rows"][1]["word"]):02X}` even though the field shows {first["rows"][1]["shown"]}. The screen pixel is
-that word over white: at "50%", red is {r} × {a}/255 + 255 × {255 - a}/255 = {over(half["word"], WHITE)[0]:.1f}, and the
+slider's position, so "75%" stores `0x{alpha_of(first["rows"][1]["word"]):02X}` even though the field shows {first["rows"][1]["shown"]}. The field shows
+the button's number and is never read back: typing a number into it changes nothing, and the
+strokes follow the slider. The screen pixel is that word over white: at "50%", red is {r} × {a}/255 + 255 × {255 - a}/255 = {over(half["word"], WHITE)[0]:.1f}, and the
 screenshot has {half["screen"][0]}. (The screen pixels come from Wine's GDI+; they agree with the formula to
 within {TOLERANCE} per channel, or this page would not have been written.)
 
@@ -657,7 +658,9 @@ after each repaint as the screen does. The band had been shown once by the erasi
 the held stroke began, so it has been through {held["moves"] + 2} repaints; the held stroke's first segment has been
 through {held["moves"]}, its last one through one, which is the true picture already. On the one-pixel lines the
 screen pixel is the one that shows the line among the 3 × 3 round the place the arithmetic gives:
-the canvas stretches its {width} × {height} bitmap into 384 × 384, which moves some pixels by one.
+the canvas stretches its {width} × {height} bitmap into 384 × 384, so a bitmap pixel shows up to 2 screen
+pixels right of and below its own place, and Wine's sampling can put a one-pixel line one pixel
+off the place that stretch gives.
 
 ## 4. The animation
 
