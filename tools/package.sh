@@ -36,6 +36,8 @@ build=${LINTROVE_BUILD:-$root/build}
 packages="$build/packages"
 sums_partial="$packages/SHA256SUMS.partial"
 trap 'rm -f "$sums_partial"' EXIT
+trap 'echo "package: interrupted" >&2; exit 130' INT
+trap 'echo "package: terminated" >&2; exit 143' TERM
 
 "$root/tools/install-deps.sh"
 . "$root/tools/build-trees.sh"
