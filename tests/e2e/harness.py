@@ -5,6 +5,7 @@ Everything waits for a condition with a deadline instead of sleeping a fixed
 time: the machine may be loaded, and Wine answers when it answers.
 """
 
+import collections
 import os
 import queue
 import re
@@ -85,12 +86,20 @@ def wait_until(condition, timeout=STEP_TIMEOUT, interval=0.05, what="condition")
 
 
 class Probe:
+    """Each command goes out with a tag of its own, a number the probe puts
+    before its answer: an answer that comes after its ask timed out is known by
+    its older tag and dropped, never taken for the answer to a later ask. What
+    the probe (and Wine for it) writes to stderr is kept for the failure
+    messages."""
+
+    STDERR_LINES = 40  # the last lines of stderr that a failure message shows
+
     def __init__(self):
         self.process = subprocess.Popen(
             [CONFIG["loader"], CONFIG["probe"]],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
             env=session_env(),
             text=True,
             encoding="utf-8",
@@ -98,23 +107,56 @@ class Probe:
             bufsize=1,
         )
         self.lines = queue.Queue()
+        self.errors = collections.deque(maxlen=self.STDERR_LINES)
+        self.tag = 0
         threading.Thread(target=self._read, daemon=True).start()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
 
     def _read(self):
         for line in self.process.stdout:
             self.lines.put(line.rstrip("\r\n"))
         self.lines.put(None)
 
+    def _read_errors(self):
+        for line in self.process.stderr:
+            self.errors.append(line.rstrip("\r\n"))
+
     def ask(self, command, timeout=STARTUP_TIMEOUT):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
+        self.tag += 1
+        tag = str(self.tag)
         try:
-            answer = self.lines.get(timeout=timeout)
-        except queue.Empty:
-            raise AssertionError("the probe did not answer %r within %.0f s" % (command, timeout))
-        if answer is None:
-            raise AssertionError("the probe ended while asked %r" % command)
-        return answer
+            self.process.stdin.write("%s %s\n" % (tag, command))
+            self.process.stdin.flush()
+        except OSError as error:
+            raise AssertionError(self._failure("the probe could not be asked %r (%s)" % (command, error)))
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                answer = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError(self._failure("the probe did not answer %r within %.0f s" % (command, timeout)))
+            if answer is None:
+                self.lines.put(None)  # every later ask ends here too
+                raise AssertionError(self._failure("the probe ended while asked %r" % command))
+            answered, _, text = answer.partition(" ")
+            if answered == tag:
+                return text
+            if not answered.isdigit() or int(answered) > self.tag:
+                raise AssertionError(self._failure("the probe answered %r to %r, tagged %s: expected the tag %s"
+                                                   % (answer, command, answered, tag)))
+            # The late answer to an earlier ask, which has failed already.
+
+    def _failure(self, message):
+        """message, with the probe's exit code if it has ended and the end of its stderr."""
+        code = self.process.poll()
+        if code is not None:
+            message += "; the probe exited with code %d" % code
+            self.error_reader.join(timeout=5)
+        errors = list(self.errors)
+        if errors:
+            return message + "; its stderr ends:\n  " + "\n  ".join(errors)
+        return message + "; it wrote nothing to stderr"
 
     def close(self):
         if self.process.poll() is None:
