@@ -164,13 +164,14 @@ class Pictures:
                 png = os.path.join(work, "%02d.png" % i)
                 write_png(png, *shot.png_rows(rect))
                 # ImageMagick dithers even a frame of a dozen colours unless told not to.
-                subprocess.run(["/usr/bin/convert", png, "+dither", png[:-4] + ".gif"], check=True)
+                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True)
                 args += ["--delay", str(delay), png[:-4] + ".gif"]
             path = os.path.join(self.folder, name)
             with open(path, "wb") as out:
                 subprocess.run(args, check=True, stdout=out)
             # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
-            subprocess.run(["/usr/bin/convert", path, "-coalesce", os.path.join(work, "shown-%02d.ppm")], check=True)
+            subprocess.run([harness.imagemagick("convert"), path, "-coalesce", os.path.join(work, "shown-%02d.ppm")],
+                           check=True)
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())

@@ -374,10 +374,39 @@ def distance(a, b):
     return max(abs(p - q) for p, q in zip(a, b))
 
 
+_imagemagick = {}
+
+
+def imagemagick(tool):
+    """The path of ImageMagick's own tool (import, convert) of that name on PATH.
+    The first one found that is a compiled program and calls itself ImageMagick
+    is taken: a machine may put a script of the same name ahead of it (one that
+    stands in for convert and changes some of its calls), and a command of that
+    name may be another program's."""
+    if tool in _imagemagick:
+        return _imagemagick[tool]
+    passed = []
+    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
+        path = os.path.join(folder or ".", tool)
+        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+            continue
+        with open(path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                passed.append("%s (a script)" % path)
+                continue
+        banner = subprocess.run([path, "-version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                errors="replace", timeout=60).stdout
+        if banner.startswith("Version: ImageMagick"):
+            _imagemagick[tool] = path
+            return path
+        passed.append("%s (%r)" % (path, banner.split("\n", 1)[0]))
+    raise RuntimeError("no ImageMagick %s on PATH; found %s" % (tool, ", ".join(passed) or "none by that name"))
+
+
 def grab():
     env = session_env()
-    out = subprocess.run(["/usr/bin/import", "-display", env["DISPLAY"], "-window", "root", "-depth", "8", "ppm:-"],
-                         env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    out = subprocess.run([imagemagick("import"), "-display", env["DISPLAY"], "-window", "root", "-depth", "8",
+                          "ppm:-"], env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
     return parse_ppm(out)
 
 
