@@ -510,15 +510,20 @@ def benchmark(build, bench):
             raise GuideError("the stroke benchmark printed no %r" % key)
         return info[key]
 
+    # Each canvas the benchmark measured prints its pixel format as
+    # "canvas bitmap (NAME)", and its other lines by that NAME.
+    names = {v: k[len("canvas bitmap ("):-1] for k, v in info.items()
+             if k.startswith("canvas bitmap (") and k.endswith(")")}
     canvases = []
-    for name, way in (("32bppARGB", "as built"), ("32bppPARGB", "old way")):
-        if value("canvas bitmap (%s)" % way) != name:
-            raise GuideError("the benchmark's %s canvas is %s, not %s" % (way, value("canvas bitmap (%s)" % way),
-                                                                          name))
-        median, p95 = row("move, %s canvas" % name)
-        canvases.append({"format": name, "way": way, "median": median, "p95": p95,
-                         "kept": [value("word 0x%08X read back, %s" % (w, way)) for w in (0x7F336699, 0x00336699)],
-                         "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % way)})
+    for pixel_format in ("32bppARGB", "32bppPARGB"):
+        if pixel_format not in names:
+            raise GuideError("the stroke benchmark measured no %s canvas; its canvas bitmaps: %s"
+                             % (pixel_format, names))
+        name = names[pixel_format]
+        median, p95 = row("move, %s canvas" % pixel_format)
+        canvases.append({"format": pixel_format, "median": median, "p95": p95,
+                         "kept": [value("word 0x%08X read back, %s" % (w, name)) for w in (0x7F336699, 0x00336699)],
+                         "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % name)})
     if canvases[0]["kept"] != ["0x7F336699", "0x00336699"]:
         raise GuideError("the shipped canvas did not keep its words: %s" % canvases[0]["kept"])
     # What the guide says of the premultiplied canvas must still be so.
@@ -560,7 +565,7 @@ def write_guide(path, first, held, bench, sizes):
     bench_table = table(
         ["Canvas bitmap", "One move, median", "p95", "`0x7F336699` read back", "`0x00336699` read back",
          "GDI+ heap allocations in 1000 moves"],
-        [["%s (%s)" % (c["format"], "the program's" if c["way"] == "as built" else "made from a graphics"),
+        [["%s (%s)" % (c["format"], "the program's" if c["format"] == "32bppARGB" else "made from a graphics"),
           "%.1f µs" % c["median"], "%.1f µs" % c["p95"], "`%s`" % c["kept"][0], "`%s`" % c["kept"][1],
           c["allocations"]] for c in (argb, pargb)])
     size_table = table(["Picture", "Bytes"], [["`%s`" % n, "{:,}".format(b)] for n, b in sorted(sizes.items())]
