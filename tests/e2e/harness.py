@@ -541,10 +541,16 @@ def end_stroke(canvas):
 # --------------------------------------------------------------------------
 # The program under test.
 
+# The name of the log of the program's output: the running test's
+# (LintroveTest sets it), so that each test's log is its own.
+LOG_NAME = {"name": "program"}
+
 
 class Program:
     """One GdipLintrove process under Wine, started from workdir (default: the
-    folder of the built exe, which holds Cursors\\)."""
+    folder of the built exe, which holds Cursors\\). What it and Wine for it
+    write goes to SHOTS/NAME.log, made anew at each start and removed at the
+    stop when empty."""
 
     def __init__(self, probe, workdir=None, exe=None):
         self.probe = probe
@@ -552,19 +558,40 @@ class Program:
         self.workdir = workdir or os.path.dirname(self.exe)
         self.process = None
         self.log = None
+        self.log_path = None
 
     def start(self):
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT,
                    what="no GdipLintrove dialog left from before")
-        self.log = open(os.path.join(CONFIG["shots"], "program.log"), "ab")
+        self.log_path = os.path.join(CONFIG["shots"], LOG_NAME["name"] + ".log")
+        self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([CONFIG["loader"], os.path.basename(self.exe)], cwd=self.workdir,
                                         env=session_env(), stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         # The dialog window exists a moment before its controls do.
-        wait_until(lambda: self.probe.ask("client %d" % PALETTE) != "none", timeout=STARTUP_TIMEOUT,
-                   what="the dialog \"GDIPlus Lintrove\" and its controls")
-        self.wait_painted()
+        try:
+            wait_until(lambda: self.probe.ask("client %d" % PALETTE) != "none" or not self.running(),
+                       timeout=STARTUP_TIMEOUT, what="the dialog \"GDIPlus Lintrove\" and its controls")
+            if not self.running():
+                raise AssertionError("GdipLintrove ended before its dialog showed")
+            self.wait_painted()
+        except AssertionError as error:
+            raise AssertionError("%s; %s" % (error, self.output()))
         return self
+
+    def output(self):
+        """What a failure message says of the process: its exit code if it has
+        ended, and where its output is, with the end of it."""
+        code = self.process.poll() if self.process else None
+        said = "GdipLintrove still runs" if code is None else "GdipLintrove exited with code %d" % code
+        if self.log:
+            self.log.flush()
+        try:
+            with open(self.log_path, "rb") as f:
+                tail = f.read()[-2000:].decode("utf-8", "replace").strip()
+        except (OSError, TypeError):
+            return said
+        return "%s; its output (%s): %s" % (said, self.log_path, tail or "none")
 
     def wait_painted(self):
         """Until the canvas shows white and the palette its black and white corners."""
@@ -589,16 +616,19 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError("GdipLintrove did not exit within %.0f s" % timeout)
+            raise AssertionError("GdipLintrove did not exit within %.0f s; %s" % (timeout, self.output()))
 
     def stop(self):
-        """Ends the process if it still runs, and waits until its dialog is gone."""
+        """Ends the process if it still runs, and waits until its dialog is
+        gone; an empty log goes with it."""
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
         if self.log:
             self.log.close()
             self.log = None
+            if os.path.getsize(self.log_path) == 0:
+                os.remove(self.log_path)
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
 
 
@@ -660,6 +690,14 @@ class LintroveTest(unittest.TestCase):
     def tearDownClass(cls):
         if cls.probe:
             cls.probe.close()
+
+    def run(self, result=None):
+        # The log of each program this test starts is named after the test.
+        LOG_NAME["name"] = self.shot_name("program")
+        try:
+            return super().run(result)
+        finally:
+            LOG_NAME["name"] = "program"
 
     def setUp(self):
         self.program = Program(self.probe)
