@@ -647,13 +647,34 @@ def neutral_point(probe):
     return (right + dl + dw) // 2, (top + bottom) // 2
 
 
+def swatch_point(probe, column, row):
+    """The screen point at the centre of palette cell (column, row), 16 pixels
+    a cell, kept inside the control should its lowest row be cut short."""
+    left, top, width, height = probe.client(PALETTE)
+    return left + min(column * 16 + 8, width - 1), top + min(row * 16 + 8, height - 1)
+
+
 def pick(probe, column, row):
-    """Clicks palette cell (column, row), 16 pixels a cell, and waits until the
-    colour slot holds its swatch."""
-    left, top, _, height = probe.client(PALETTE)
-    click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
+    """Clicks palette cell (column, row) and waits until the colour slot holds
+    its swatch."""
+    click(*swatch_point(probe, column, row))
     wait_until(lambda: probe.slot() & 0xFFFFFF == swatch_word(column, row),
                what="the pick of palette cell %s" % ((column, row),))
+
+
+def wait_boxes(probe, count):
+    """Waits until exactly count "GDIPlus version" boxes are open; returns them."""
+    found = []
+
+    def counted():
+        found[:] = probe.boxes()
+        return len(found) == count
+
+    try:
+        wait_until(counted, what="%d \"GDIPlus version\" box(es)" % count)
+    except AssertionError as error:
+        raise AssertionError("%s: expected %d open, %d at the last look" % (error, count, len(found)))
+    return list(found)
 
 
 def activate(probe):
@@ -665,9 +686,9 @@ def activate(probe):
     caption = caption_point(probe)
     before = grab().pixel(*caption)
     click(*probe.centre(CHECK_GDIP))
-    wait_until(lambda: len(probe.boxes()) == 1, what="the \"GDIPlus version\" box")
-    click(*probe.boxes()[0]["ok"])
-    wait_until(lambda: not probe.boxes(), what="the \"GDIPlus version\" box to close")
+    (box,) = wait_boxes(probe, 1)
+    click(*box["ok"])
+    wait_boxes(probe, 0)
     click(*neutral_point(probe))
     shot, ok = wait_for_screen(lambda shot: shot.pixel(*caption) != before, "an active caption")
     if not ok:
@@ -718,6 +739,11 @@ class LintroveTest(unittest.TestCase):
         if not ok:
             self.fail("the screen never showed %s (see %s)" % (what, path))
         return shot
+
+    def keep_screen(self, stage, whole_screen=False):
+        """Keeps a screenshot of this moment as the check's PNG, for a person to
+        look at; it checks nothing."""
+        return grab().save(self.shot_name(stage), crop=None if whole_screen else self.dialog_crop())
 
     def dialog_crop(self):
         """The whole dialog, with the frame that Wine draws as Windows does."""
