@@ -22,7 +22,7 @@ sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
-                     Program, click, wait_for_screen, wait_until, write_png)
+                     Program, click, line_pixels, wait_for_screen, wait_until, write_png)
 from swatch_rules import swatch_word  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
@@ -102,22 +102,6 @@ def band(x0, x1, y0, rows):
 def column_band(x0, columns, y0, y1):
     """The same, down and up columns x0 .. x0 + columns - 1."""
     return [(y, x) for x, y in band(y0, y1, x0, columns)]
-
-
-def line_pixels(a, b):
-    """The pixels the program's line writes from a to b, both ends included."""
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    n, m = max(dx, dy), min(dx, dy)
-    pixels = []
-    for i in range(n + 1):
-        minor = (2 * i * m + n) // (2 * n) if n else 0
-        if dx >= dy:
-            pixels.append((x0 + sx * i, y0 + sy * minor))
-        else:
-            pixels.append((x0 + sx * minor, y0 + sy * i))
-    return pixels
 
 
 def middle_pixel(a, b):
