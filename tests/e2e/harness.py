@@ -10,8 +10,10 @@ import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -79,6 +81,12 @@ def wait_until(condition, timeout=STEP_TIMEOUT, interval=0.05, what="condition")
         if time.monotonic() >= deadline:
             raise AssertionError("timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last))
         time.sleep(interval)
+
+
+def end_on_sigterm():
+    """Makes SIGTERM end a script as Ctrl-C does, through every cleanup on the
+    way out: the program and the probe stopped, scratch folders removed."""
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
 
 
 # --------------------------------------------------------------------------
