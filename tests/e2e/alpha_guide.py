@@ -6,7 +6,10 @@ from screenshots, and the stroke benchmark's figures from a run of it. Every
 number is checked against what this run expects, and the guide is written only
 when all of them hold. Runs in a started Wine session:
 
-  alpha_guide.py --build TREE --exe EXE --probe PROBE --bench STROKE_BENCH --out DIR [--shots DIR]
+  alpha_guide.py --build TREE --exe EXE --probe PROBE --bench STROKE_BENCH --out DIR --shots SHOTS
+
+SHOTS holds the screenshots a failed check names; it is made anew for each run
+and removed when the run succeeds.
 """
 
 import argparse
@@ -699,12 +702,14 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--bench", required=True)
     parser.add_argument("--out", required=True, help="folder for alpha.md and alpha/")
-    parser.add_argument("--shots", help="folder for the screenshots of a failed check")
+    parser.add_argument("--shots", required=True, help="folder for the screenshots of a failed check")
     args = parser.parse_args()
+    harness.end_on_sigterm()
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    shots = os.path.abspath(args.shots) if args.shots else tempfile.mkdtemp(prefix="lintrove-alpha-guide-")
-    os.makedirs(shots, exist_ok=True)
+    shots = os.path.abspath(args.shots)
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=shots)
 
@@ -732,6 +737,7 @@ def main():
         os.replace(os.path.join(work, "alpha.md"), os.path.join(out, "alpha.md"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    shutil.rmtree(shots)
     print("wrote %s and %s/ (%d pictures, %d bytes)" % (os.path.join(out, "alpha.md"), os.path.join(out, "alpha"),
                                                       len(sizes), sum(sizes.values())))
     return 0
