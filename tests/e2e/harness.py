@@ -146,6 +146,10 @@ class Probe:
                 raise AssertionError(self._failure("the probe did not answer %r within %.0f s" % (command, timeout)))
             if answer is None:
                 self.lines.put(None)  # every later ask ends here too
+                try:
+                    self.process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
                 raise AssertionError(self._failure("the probe ended while asked %r" % command))
             answered, _, text = answer.partition(" ")
             if answered == tag:
