@@ -7,10 +7,11 @@ set -euo pipefail
 
 usage() {
   cat <<'TEXT'
-Usage: tests/e2e/readme-screenshot.sh [-h|--help]
+Usage: tests/e2e/readme-screenshot.sh [-h|--help] [PNG]
 
-Regenerates docs/screenshot.png: starts the 32-bit program under Wine on a
-private Xvfb, draws a few strokes with real input and saves the dialog.
+Regenerates docs/screenshot.png (or writes PNG instead): starts the 32-bit
+program under Wine on a private Xvfb, draws a few strokes with real input and
+saves the dialog.
 Builds what is out of date first. Do not run it while the tests of the same
 build tree run: it starts and stops that tree's Wine session.
 
@@ -22,9 +23,10 @@ TEXT
 }
 case ${1-} in
   -h | --help) usage; exit 0 ;;
+  -*) echo "readme-screenshot.sh: unknown option: $1" >&2; usage >&2; exit 2 ;;
 esac
-if [ $# -gt 0 ]; then
-  echo "readme-screenshot.sh: unexpected argument: $1" >&2
+if [ $# -gt 1 ]; then
+  echo "readme-screenshot.sh: unexpected argument: $2" >&2
   usage >&2
   exit 2
 fi
@@ -32,6 +34,7 @@ fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${LINTROVE_BUILD:-$root/build}
 tree="$build/win32"
+out=$(realpath -m "${1:-$root/docs/screenshot.png}")
 
 "$root/tools/install-deps.sh"
 . "$root/tools/build-trees.sh"
@@ -43,6 +46,6 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe
 trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
 echo "readme-screenshot: drawing under Wine (about a minute)" >&2
 python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
-  --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$root/docs/screenshot.png" \
+  --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" \
   --shots "$tree/readme-screenshot-shots"
-optipng -quiet -o5 -strip all "$root/docs/screenshot.png"
+optipng -quiet -o5 -strip all "$out"
