@@ -46,7 +46,7 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe lintrove_probe_hook strok
 
 "$root/tools/wine-session.sh" start "$tree"
 trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
-echo "alpha-guide: drawing and reading back under Wine, then the stroke benchmark (a few minutes)" >&2
+echo "alpha-guide: drawing and reading back under Wine, then the stroke benchmark (about half a minute)" >&2
 python3 "$root/tests/e2e/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out" \
   --shots "$tree/alpha-guide-shots"

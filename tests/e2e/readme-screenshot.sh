@@ -44,7 +44,7 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe
 
 "$root/tools/wine-session.sh" start "$tree"
 trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
-echo "readme-screenshot: drawing under Wine (about a minute)" >&2
+echo "readme-screenshot: drawing under Wine (about half a minute)" >&2
 python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" \
   --shots "$tree/readme-screenshot-shots"
