@@ -143,7 +143,7 @@ class Probe:
             try:
                 answer = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
             except queue.Empty:
-                raise AssertionError(self._failure("the probe did not answer %r within %.0f s" % (command, timeout)))
+                raise AssertionError(self._failure("the probe did not answer %r within %g s" % (command, timeout)))
             if answer is None:
                 self.lines.put(None)  # every later ask ends here too
                 try:
