@@ -659,7 +659,10 @@ class Program:
             self.log = None
             if os.path.getsize(self.log_path) == 0:
                 os.remove(self.log_path)
-        wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
+        # A probe that has ended (a run interrupted, say) has failed its ask
+        # already, and cannot be asked whether the dialog has gone.
+        if self.probe.process.poll() is None:
+            wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
 
 
 def caption_point(probe):
