@@ -341,8 +341,8 @@ void MeasureAsBuilt() {
         invalidations.Add(Now() - start);
     }
     PumpMessages();
-    Row("  of which DrawLine (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
-    Row("  of which InvalidateRect", invalidations, kMoveBudgetUs, "whole client, erase TRUE");
+    Row("  DrawLine alone (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
+    Row("  InvalidateRect alone", invalidations, kMoveBudgetUs, "whole client, erase TRUE");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
@@ -371,7 +371,7 @@ void MeasureAsBuilt() {
         confinements.Add(Now() - start);
         ClipCursor(nullptr);
     }
-    Row("  of which ClipCursor", confinements, kMoveBudgetUs, "the canvas's client rectangle, freed untimed");
+    Row("  ClipCursor alone", confinements, kMoveBudgetUs, "the canvas's client rectangle, freed untimed");
 
     Samples repaints(kRepaints);
     for (size_t i = 0; i < kRepaints; ++i) {
@@ -411,18 +411,18 @@ void MeasureFromGraphics() {
     bitmapFactoryForTesting = nullptr;
     HWND canvas = hCanvas;
     const SIZE canvasSize = ClientSize(canvas);
-    Info("canvas bitmap (old way)", "%s", FormatName(CanvasBitmapOf(canvas)));
+    Info("canvas bitmap (premultiplied)", "%s", FormatName(CanvasBitmapOf(canvas)));
 
     Samples moves(kMoves);
     TimeMoves(canvas, StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1), moves);
-    Row("move, 32bppPARGB canvas (old way)", moves, kMoveBudgetUs,
+    Row("move, 32bppPARGB canvas (premultiplied)", moves, kMoveBudgetUs,
         "the same moves; bitmap from GdipCreateBitmapFromGraphics");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
-    Info("allocations in 1000 moves, old way (program code)", "%ld", moveAllocations.program);
-    Info("allocations in 1000 moves, old way (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
-    InfoWordsKept(CanvasBitmapOf(canvas), "old way");
+    Info("allocations in 1000 moves, premultiplied (program code)", "%ld", moveAllocations.program);
+    Info("allocations in 1000 moves, premultiplied (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+    InfoWordsKept(CanvasBitmapOf(canvas), "premultiplied");
 
     CloseDialog(dialog);
 }

@@ -1,6 +1,9 @@
 // lintrove_probe: reads the running GdipLintrove from another process, so that
 // the end-to-end suite can check what the program holds without driving it.
-// One command per line on stdin, one answer line on stdout:
+// One command per line on stdin, one answer line on stdout. A command may start
+// with a tag, a number of its own (say "17 slot"); its answer then starts with
+// the same number ("17 0xFF000000"), so that an answer that comes after its
+// asker stopped waiting is never taken for the answer to a later command:
 //
 //   dialog              "HWND PID" of the main dialog, or "none"
 //   exists              "1" while the main dialog exists, else "0"
@@ -336,11 +339,18 @@ int main() {
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
         std::string line(buffer);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        // The tag: leading digits and a space, echoed before the answer.
+        const size_t digits = line.find_first_not_of("0123456789");
+        std::string tag;
+        if (digits != 0 && digits != std::string::npos && line[digits] == ' ') {
+            tag = line.substr(0, digits + 1);
+            line.erase(0, digits + 1);
+        }
         const size_t space = line.find(' ');
         const std::string command = line.substr(0, space);
         const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (command == "quit") break;
-        std::string answer = Answer(command, argument);
+        std::string answer = tag + Answer(command, argument);
         for (char& c : answer) {
             if (c == '\n' || c == '\r') c = ' ';
         }

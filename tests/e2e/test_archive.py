@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import zipfile
 
-from harness import (BLACK, CONFIG, PALETTE, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points,
+from harness import (BLACK, CONFIG, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points, swatch_point,
                      wait_until)
 from swatch_rules import swatch_word
 
@@ -82,9 +82,8 @@ class ReleaseArchive(LintroveTest):
 
         self.press_button(PCT50)
         self.wait_state(self.probe.slot, 0x7F000000, "colour slot after 50%")
-        left, top, _, _ = self.probe.client(PALETTE)
         column, row = 5, 3
-        click(left + 16 * column + 8, top + 16 * row + 8)
+        click(*swatch_point(self.probe, column, row))
         self.wait_state(self.probe.slot, 0x7F000000 | swatch_word(column, row), "colour slot after the pick")
 
         self.focus_dialog()
