@@ -174,6 +174,7 @@ struct SeenBox {
     std::wstring text;
     HWND owner = nullptr;
     bool hasOk = false;
+    bool hasCancel = false;
 };
 
 SeenBox Inspect(HWND box) {
@@ -182,7 +183,8 @@ SeenBox Inspect(HWND box) {
     GetDlgItemTextW(box, 0xFFFF, text, 128);
     seen.text = text;
     seen.owner = GetWindow(box, GW_OWNER);
-    seen.hasOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+    seen.hasOk = GetDlgItem(box, IDOK) != nullptr;
+    seen.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
     return seen;
 }
 
@@ -210,7 +212,8 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     ASSERT_TRUE(found) << failure;
     EXPECT_EQ(Narrow(seen.text), Narrow(expected));
     EXPECT_EQ(seen.owner, nullptr);
-    EXPECT_TRUE(seen.hasOk) << "the box should have one OK button";
+    EXPECT_TRUE(seen.hasOk) << "the box has no OK button";
+    EXPECT_FALSE(seen.hasCancel) << "the box has a Cancel button";
     EXPECT_EQ(Narrow(VersionText), Narrow(expected));
     EXPECT_TRUE(VersionBoxes().empty());
 }
