@@ -7,12 +7,8 @@
 #include "app/startup.h"
 #include "platform/shared_handles.h"
 #include "res/resource.h"
-
-void StartProgramLibraries() {
-    StartLibrariesOnce();
-    LoadClassCursors();
-    RegisterClassesOnce();
-}
+#include "tests/robust/gdip_census.h"
+#include "tests/robust/guarded_bitmaps.h"
 
 bool CloseMainDialog(const DialogWindows& windows) {
     SendMessageW(windows.dialog, WM_CLOSE, 0, 0);
@@ -20,6 +16,12 @@ bool CloseMainDialog(const DialogWindows& windows) {
     DestroyWindow(windows.dialog);
     PumpMessages();
     return hidden;
+}
+
+void ExpectEverythingReleased() {
+    EXPECT_EQ(GdipObjectsAlive(), "") << "alive after the dialog has gone";
+    UseOrdinaryBitmaps();
+    EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
 }
 
 SIZE ClientSize(HWND window) {

@@ -52,13 +52,21 @@ const GuardedBitmap* GuardedOf(BitmapOwner owner) {
 ColourWord PixelInMemory(const GuardedBitmap& guarded, int x, int y) {
     return *reinterpret_cast<const ColourWord*>(guarded.pixels + y * guarded.stride + x * 4);
 }
-bool AllPixelsZero(const GuardedBitmap& guarded) {
+// The pixels that are not 0, as "(x,y) 0x..." items (the first few), or empty.
+std::string NonZeroPixels(const GuardedBitmap& guarded) {
+    std::string found;
+    int count = 0;
     for (int y = 0; y < guarded.height; ++y) {
         for (int x = 0; x < guarded.width; ++x) {
-            if (PixelInMemory(guarded, x, y) != 0) return false;
+            const ColourWord word = PixelInMemory(guarded, x, y);
+            if (word == 0 || ++count > 8) continue;
+            char item[48];
+            std::snprintf(item, sizeof item, "(%d,%d) 0x%08lX ", x, y, static_cast<unsigned long>(word));
+            found += item;
         }
     }
-    return true;
+    if (count > 8) found += std::to_string(count) + " in all";
+    return found;
 }
 
 void Redraw(const DialogWindows& windows) {
@@ -68,14 +76,7 @@ void Redraw(const DialogWindows& windows) {
 
 void ExpectDialogReleasesEverything(const DialogWindows& windows) {
     DestroyMainDialog(windows);
-    const GdipCensus census = CurrentGdipCensus();
-    EXPECT_EQ(census.graphics, 0);
-    EXPECT_EQ(census.brushes, 0);
-    EXPECT_EQ(census.images, 0);
-    EXPECT_EQ(census.locksHeld, 0);
-    EXPECT_EQ(LiveBitmapCount(), 0);
-    UseOrdinaryBitmaps();
-    EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+    ExpectEverythingReleased();
 }
 
 const std::vector<POINT> kStroke = {{10, 20}, {60, 20}, {60, 70}, {0xFFFF, 0xFFFF}};
@@ -147,7 +148,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(palette, nullptr);
         if (c.paletteFails) {
-            EXPECT_TRUE(AllPixelsZero(*palette)) << "the palette filled its bitmap without a lock";
+            EXPECT_EQ(NonZeroPixels(*palette), "") << "the palette filled its bitmap without a lock";
         } else {
             EXPECT_EQ(PixelInMemory(*palette, 3, 2), kSwatchOpaque);
         }
@@ -158,7 +159,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
         SendStroke(windows.canvas, kStroke);
         Redraw(windows);
         if (c.canvasFails) {
-            EXPECT_TRUE(AllPixelsZero(*canvas)) << "a stroke wrote without a lock";
+            EXPECT_EQ(NonZeroPixels(*canvas), "") << "a stroke wrote without a lock";
         } else {
             EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
         }

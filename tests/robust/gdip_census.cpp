@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/bitmaps.h"
+
 namespace {
 
 using Gdiplus::GpStatus;
@@ -162,6 +164,23 @@ bool StartGdipCensus() {
 
 GdipCensus CurrentGdipCensus() {
     return GdipCensus{graphicsLive, brushesLive, imagesLive, locksHeld, locksTaken};
+}
+
+std::string DescribeGdipObjects(const GdipCensus& census, long bitmaps) {
+    return "graphics " + std::to_string(census.graphics) + ", brushes " + std::to_string(census.brushes) +
+           ", images " + std::to_string(census.images) + ", locks held " + std::to_string(census.locksHeld) +
+           ", bitmaps " + std::to_string(bitmaps);
+}
+
+std::string CurrentGdipObjects() { return DescribeGdipObjects(CurrentGdipCensus(), LiveBitmapCount()); }
+
+std::string GdipObjectsAlive() {
+    const GdipCensus census = CurrentGdipCensus();
+    const long bitmaps = LiveBitmapCount();
+    if (census.graphics == 0 && census.brushes == 0 && census.images == 0 && census.locksHeld == 0 && bitmaps == 0) {
+        return "";
+    }
+    return DescribeGdipObjects(census, bitmaps);
 }
 
 void CountConfinementInsteadOfClipping() {

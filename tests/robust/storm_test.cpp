@@ -2,6 +2,7 @@
 // this process, its pixels against no-access pages; and a shorter storm posted
 // from this process to the shipped program, with the null-pointer messages
 // that Wine will not carry there handed over by a carrier in its thread.
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -81,7 +82,7 @@ private:
     DialogWindows windows_;
     std::uint32_t seed_;
     DWORD guiThread_;
-    volatile bool closed_ = false;
+    std::atomic<bool> closed_{false};
     StormCounts counts_;
     std::string strayCaptions_;
 };
@@ -152,14 +153,8 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
 
         ExpectDialogStillWorks(windows);
         EXPECT_TRUE(CloseMainDialog(windows)) << "WM_CLOSE did not end the dialog";
-        const GdipCensus census = CurrentGdipCensus();
-        EXPECT_EQ(census.graphics, 0);
-        EXPECT_EQ(census.brushes, 0);
-        EXPECT_EQ(census.images, 0);
-        EXPECT_EQ(LiveBitmapCount(), 0);
         PrintCensus("after the dialog");
-        UseOrdinaryBitmaps();
-        EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+        ExpectEverythingReleased();
     }
     total.byKind[kVersionBox] = boxesShown;
     std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
