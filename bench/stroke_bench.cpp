@@ -455,8 +455,6 @@ int wmain() {
         std::fprintf(stderr, "stroke_bench: GDI+ did not start\n");
         return 1;
     }
-    LoadClassCursors();
-    RegisterClassesOnce();
 
     // An import the exe lacks needs no counter: nothing in it can call that function.
     HMODULE exe = GetModuleHandleW(nullptr);
@@ -493,8 +491,7 @@ int wmain() {
     MeasureFromGraphics();
     Info("bitmaps left undisposed", "%ld", LiveBitmapCount());
 
-    Gdiplus::GdiplusShutdown(GdiplusToken);
-    CoUninitialize();
+    EndLintrove(true);
     std::fflush(stdout);
     return 0;
 }

@@ -17,8 +17,8 @@ volatile LONG locksTaken = 0;
 volatile LONG confinements = 0;
 volatile LONG frees = 0;
 
-// Every import-table entry of this executable that holds `original` now holds
-// `replacement`. Returns how many entries were replaced.
+}  // namespace
+
 int ReplaceImport(const char* dll, void* original, void* replacement) {
     auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -41,6 +41,8 @@ int ReplaceImport(const char* dll, void* original, void* replacement) {
     }
     return replaced;
 }
+
+namespace {
 
 template <typename Function>
 Function Exported(const char* dll, const char* name) {

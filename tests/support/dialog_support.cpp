@@ -6,24 +6,8 @@
 #include "res/resource.h"
 
 bool StartLibrariesOnce() {
-    static bool started = false;
-    static bool gdiplusStarted = false;
-    if (started) return gdiplusStarted;
-    started = true;
-    hInstance = GetModuleHandleW(nullptr);
-    CoInitialize(nullptr);
-    InitCommonControls();
-    const Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
-    gdiplusStarted = Gdiplus::GdiplusStartup(&GdiplusToken, &input, nullptr) == Gdiplus::Ok;
+    static const bool gdiplusStarted = StartLintrove(StartupOptions());
     return gdiplusStarted;
-}
-
-void RegisterClassesOnce() {
-    StartLibrariesOnce();
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    RegisterControlClasses();
 }
 
 void PumpMessages() {
@@ -55,7 +39,7 @@ DialogWindows MainDialogWindows(HWND dialog) {
 }
 
 DialogWindows OpenMainDialog() {
-    RegisterClassesOnce();
+    StartLibrariesOnce();
     HWND dialog = CreateDialogParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
     if (dialog == nullptr) return DialogWindows{};
     const DialogWindows windows = MainDialogWindows(dialog);

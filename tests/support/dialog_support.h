@@ -8,14 +8,12 @@
 
 #include "platform/platform.h"
 
-// COM, the common controls and GDI+ (into GdiplusToken), started once and left
-// running until the process ends; hInstance is set to this executable. Says
-// whether GdiplusStartup succeeded, the same answer on every call.
+// The program's own start-up (StartLintrove), once per process and left
+// running until the process ends: hInstance is this executable, the class
+// cursors come from the working directory of that moment, both control classes
+// are registered, COM, the common controls and GDI+ are started. Says whether
+// GDI+ started, the same answer on every call.
 bool StartLibrariesOnce();
-
-// StartLibrariesOnce, then both control classes registered (once), with
-// whatever class cursors have been loaded by then.
-void RegisterClassesOnce();
 
 // Dispatches whatever is queued for this thread, paints included, then returns.
 void PumpMessages();
@@ -34,7 +32,7 @@ struct DialogWindows {
 // The controls of a main dialog, in this process or another.
 DialogWindows MainDialogWindows(HWND dialog);
 
-// RegisterClassesOnce, then CreateDialogParamW(hInstance, IDD_MAIN, no owner,
+// StartLibrariesOnce, then CreateDialogParamW(hInstance, IDD_MAIN, no owner,
 // MainDlgProc, 0), painted once. All windows are null when it could not be
 // made, and GetLastError still says why.
 DialogWindows OpenMainDialog();
