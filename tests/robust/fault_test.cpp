@@ -212,10 +212,13 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
     struct Case {
         const wchar_t* role;
         bool pickLeavesSlot;  // the palette has no readable bitmap
+        StrokeShows stroke;
     };
     // Wine's GDI+ makes objects without GdiplusStartup, so there the run
-    // without it still picks colours; only its survival and exit are checked.
-    const Case cases[] = {{L"no-gdiplus", false}, {L"no-bitmaps", true}, {L"failing-locks", true}};
+    // without it still picks colours and draws.
+    const Case cases[] = {{L"no-gdiplus", false, StrokeShows::Drawn},
+                          {L"no-bitmaps", true, StrokeShows::NoBitmap},
+                          {L"failing-locks", true, StrokeShows::Nothing}};
     UINT marker = 7000;
     int runs = 0;
     for (const Case& c : cases) {
@@ -241,8 +244,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
         }
         std::printf("%ls: colour slot after the pick %08lX\n", c.role, static_cast<unsigned long>(child.ColourSlot()));
 
-        ASSERT_TRUE(DrawAndWait(child)) << "the run stopped answering";
-        EXPECT_EQ(child.ColourSlot() >> 24, 63u) << "a preset after the stroke";
+        ExpectPresetAndStroke(child, c.stroke);
         EXPECT_EQ(child.CloseAndWait(), 0u);
     }
     std::printf("runs with a fault built in: %d\n", runs);

@@ -57,6 +57,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         if (TakeOption(argv[i], L"--program=", &value)) programPath = WindowsPathOf(Narrow(value));
         if (TakeOption(argv[i], L"--cursors=", &value)) cursorsFolder = WindowsPathOf(Narrow(value));
+        if (TakeOption(argv[i], L"--probe-hook=", &value)) probeHookPath = WindowsPathOf(Narrow(value));
         if (TakeOption(argv[i], L"--seed=", &value)) stormSeed = static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 0));
     }
     if (const char* seed = std::getenv("LINTROVE_STORM_SEED")) {

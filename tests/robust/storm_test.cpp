@@ -202,8 +202,7 @@ TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
         EXPECT_GT(d.sent + d.posted + d.carried, 0) << "no " << StormKindName(kind) << " reached the program";
     }
 
-    // Still drawing and still taking presets: "25%" leaves alpha 63 in the slot.
-    ASSERT_TRUE(DrawAndWait(program));
-    EXPECT_EQ(program.ColourSlot() >> 24, 63u);
+    // Still taking presets and still drawing.
+    ExpectPresetAndStroke(program, StrokeShows::Drawn);
     EXPECT_EQ(program.CloseAndWait(), 0u);
 }
