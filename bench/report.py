@@ -41,7 +41,7 @@ def stroke_lines(path):
 
 # The stroke benchmark's info lines that its table shows.
 SIZE_KEYS = ("dialog base units", "canvas window", "canvas client", "palette client")
-INFO_KEYS = SIZE_KEYS + ("canvas bitmap (as built)", "canvas bitmap (old way)",
+INFO_KEYS = SIZE_KEYS + ("canvas bitmap (as built)", "canvas bitmap (premultiplied)",
              "picks that stored their swatch", "bitmaps left undisposed", "timer overhead (median us)",
              "counted imports of the exe")
 

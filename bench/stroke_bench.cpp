@@ -2,8 +2,9 @@
 // process, timed with QueryPerformanceCounter: a mouse move during a stroke
 // (lock, segment, unlock, InvalidateRect; the repaint it asks for is not run),
 // a press, an erasing repaint and a palette pick. The same moves are timed on a
-// canvas whose bitmap is made from a graphics (32bppPARGB), the way the
-// program no longer makes it. Allocations across many moves are counted: those
+// premultiplied canvas: a bitmap made from a graphics (32bppPARGB), which the
+// program does not use, since its ARGB locks convert the whole bitmap and round
+// partly transparent words. Allocations across many moves are counted: those
 // of the statically linked code (the program's own and its C++ runtime's),
 // through wrapped malloc/calloc/realloc and the exe's imports of HeapAlloc,
 // GlobalAlloc and LocalAlloc, and those of gdiplus.dll, through its import of
@@ -405,24 +406,24 @@ void MeasureAsBuilt() {
     CloseDialog(dialog);
 }
 
-void MeasureFromGraphics() {
+void MeasurePremultiplied() {
     bitmapFactoryForTesting = BitmapFromGraphics;
     HWND dialog = OpenDialog();
     bitmapFactoryForTesting = nullptr;
     HWND canvas = hCanvas;
     const SIZE canvasSize = ClientSize(canvas);
-    Info("canvas bitmap (old way)", "%s", FormatName(CanvasBitmapOf(canvas)));
+    Info("canvas bitmap (premultiplied)", "%s", FormatName(CanvasBitmapOf(canvas)));
 
     Samples moves(kMoves);
     TimeMoves(canvas, StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1), moves);
-    Row("move, 32bppPARGB canvas (old way)", moves, kMoveBudgetUs,
+    Row("move, 32bppPARGB canvas (premultiplied)", moves, kMoveBudgetUs,
         "the same moves; bitmap from GdipCreateBitmapFromGraphics");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
-    Info("allocations in 1000 moves, old way (program code)", "%ld", moveAllocations.program);
-    Info("allocations in 1000 moves, old way (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
-    InfoWordsKept(CanvasBitmapOf(canvas), "old way");
+    Info("allocations in 1000 moves, premultiplied (program code)", "%ld", moveAllocations.program);
+    Info("allocations in 1000 moves, premultiplied (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+    InfoWordsKept(CanvasBitmapOf(canvas), "premultiplied");
 
     CloseDialog(dialog);
 }
@@ -488,7 +489,7 @@ int wmain() {
     CheckCounters();
 
     MeasureAsBuilt();
-    MeasureFromGraphics();
+    MeasurePremultiplied();
     Info("bitmaps left undisposed", "%ld", LiveBitmapCount());
 
     EndLintrove(true);

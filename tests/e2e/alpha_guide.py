@@ -510,7 +510,7 @@ def benchmark(build, bench):
         return info[key]
 
     canvases = []
-    for name, way in (("32bppARGB", "as built"), ("32bppPARGB", "old way")):
+    for name, way in (("32bppARGB", "as built"), ("32bppPARGB", "premultiplied")):
         if value("canvas bitmap (%s)" % way) != name:
             raise GuideError("the benchmark's %s canvas is %s, not %s" % (way, value("canvas bitmap (%s)" % way),
                                                                           name))
