@@ -390,11 +390,10 @@ void MeasureAsBuilt() {
     for (size_t i = 0; i < kPicks; ++i) {
         const LONG column = static_cast<LONG>(i % kSwatchColumns);
         const LONG row = static_cast<LONG>((i / kSwatchColumns) % kSwatchRows);
-        POINT at = {column * 16 + 8, row * 16 + 8};
-        ClientToScreen(palette, &at);
-        SetCursorPos(at.x, at.y);
+        PutCursorOnSwatch(palette, column, row);
+        const POINT at = SwatchCentre(column, row);
         const LONGLONG start = Now();
-        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(column * 16 + 8, row * 16 + 8));
+        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at.x, at.y));
         picks.Add(Now() - start);
         if (ReadColourSlot(canvas) == SwatchColour(column, row)) ++rightColour;
     }

@@ -33,6 +33,7 @@
 #include <commctrl.h>
 
 #include "canvas_words_reader.h"
+#include "tests/support/dialog_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +74,11 @@ unsigned long long HandleNumber(HWND window) {
     return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window));
 }
 
-HWND FindDialog() { return FindWindowW(L"#32770", kDialogCaption); }
+// The main dialog, shown or not yet (or no longer) shown.
+HWND FindDialog() {
+    const std::vector<HWND> found = DialogsCaptioned(kDialogCaption, 0, false);
+    return found.empty() ? nullptr : found.front();
+}
 
 // A control's text through WM_GETTEXT (GetWindowTextW does not ask another
 // process's window for it).
@@ -82,12 +87,6 @@ std::wstring ControlText(HWND window) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
                         &ignored);
-    return buffer;
-}
-
-std::wstring Caption(HWND window) {
-    wchar_t buffer[256] = {};
-    GetWindowTextW(window, buffer, 256);
     return buffer;
 }
 
@@ -102,18 +101,7 @@ BOOL CALLBACK CountMenu(HWND window, LPARAM count) {
     return TRUE;
 }
 
-BOOL CALLBACK CollectBox(HWND window, LPARAM list) {
-    if (ClassName(window) == L"#32770" && Caption(window) == kBoxCaption && IsWindowVisible(window)) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    }
-    return TRUE;
-}
-
-std::vector<HWND> VersionBoxes() {
-    std::vector<HWND> boxes;
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&boxes));
-    return boxes;
-}
+std::vector<HWND> VersionBoxes() { return DialogsCaptioned(kBoxCaption); }
 
 HWND Control(HWND dialog, int id) { return id == 0 ? dialog : GetDlgItem(dialog, id); }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/narrow.h"
 #include "version/version_text.h"
 
 namespace {
@@ -37,13 +38,6 @@ template <typename Char>
 class VersionText : public testing::Test {};
 using CodeUnits = testing::Types<char16_t, wchar_t>;
 TYPED_TEST_SUITE(VersionText, CodeUnits);
-
-template <typename Char>
-std::string Narrow(const Char* text) {
-    std::string out;
-    for (; *text != Char(0); ++text) out.push_back(static_cast<char>(*text));
-    return out;
-}
 
 // A buffer of exactly kVersionTextUnits units, with canary units beyond it.
 template <typename Char>

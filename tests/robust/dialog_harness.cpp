@@ -40,14 +40,8 @@ void SendStroke(HWND canvas, const std::vector<POINT>& points) {
 }
 
 bool PickCell(HWND palette, int column, int row) {
-    POINT target{column * 16 + 8, row * 16 + 8};
-    ClientToScreen(palette, &target);
-    SetCursorPos(target.x, target.y);
-    POINT now{};
-    GetCursorPos(&now);
-    if (now.x != target.x || now.y != target.y) return false;
-    POINT client = target;
-    ScreenToClient(palette, &client);
+    if (!PutCursorOnSwatch(palette, column, row)) return false;
+    const POINT client = SwatchCentre(column, row);
     SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
     SendMessageW(palette, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     return true;

@@ -222,7 +222,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
     UINT marker = 7000;
     int runs = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.role, c.role + lstrlenW(c.role)));
+        SCOPED_TRACE(Narrow(c.role));
         OtherProcess child;
         std::string error;
         ASSERT_TRUE(child.Start(L"\"" + ThisExecutable() + L"\" --lintrove-child=" + c.role, folder, &error))
@@ -233,9 +233,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
         ASSERT_TRUE(WaitUntilHandled(child, ++marker));
         EXPECT_EQ(child.ColourSlot(), kBlackAt75);
 
-        POINT cell{3 * 16 + 8, 2 * 16 + 8};
-        ClientToScreen(windows.palette, &cell);
-        SetCursorPos(cell.x, cell.y);
+        ASSERT_TRUE(PutCursorOnSwatch(windows.palette, 3, 2)) << "the cursor could not reach the palette";
         PostMessageW(windows.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
         PostMessageW(windows.palette, WM_LBUTTONUP, 0, 0);
         ASSERT_TRUE(WaitUntilHandled(child, ++marker));

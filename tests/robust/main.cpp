@@ -44,8 +44,6 @@ bool TakeOption(const std::wstring& argument, const wchar_t* name, std::wstring*
     return true;
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {

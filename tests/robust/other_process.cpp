@@ -19,27 +19,6 @@ const DWORD kDialogWaitMs = 30000;
 const DWORD kExitWaitMs = 20000;
 const UINT kAnswerMs = 10000;
 
-struct DialogSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessDialog(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<DialogSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
-    wchar_t className[32] = {};
-    wchar_t caption[64] = {};
-    GetClassNameW(window, className, 32);
-    GetWindowTextW(window, caption, 64);
-    if (lstrcmpW(className, L"#32770") == 0 && lstrcmpW(caption, L"GDIPlus Lintrove") == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 std::wstring ThisExecutable() {
@@ -79,14 +58,11 @@ bool OtherProcess::WaitForDialog(std::string* error) {
     // The dialog window has its caption before its controls exist and before
     // WM_INITDIALOG; the dialog manager shows it only after both, so it counts
     // once it is visible and holds its last control.
-    DialogSearch search{process_.dwProcessId, nullptr};
+    HWND dialog = nullptr;
     for (;;) {
-        search.found = nullptr;
-        EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr && IsWindowVisible(search.found) &&
-            GetDlgItem(search.found, IDC_CHECKGDIP) != nullptr) {
-            break;
-        }
+        const std::vector<HWND> found = DialogsCaptioned(L"GDIPlus Lintrove", process_.dwProcessId);
+        dialog = found.empty() ? nullptr : found.front();
+        if (dialog != nullptr && GetDlgItem(dialog, IDC_CHECKGDIP) != nullptr) break;
         if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
             DWORD code = 0;
             GetExitCodeProcess(process_.hProcess, &code);
@@ -98,7 +74,7 @@ bool OtherProcess::WaitForDialog(std::string* error) {
             return false;
         }
     }
-    windows_ = MainDialogWindows(search.found);
+    windows_ = MainDialogWindows(dialog);
     if (!Responds()) {
         *error = "the dialog does not answer";
         return false;

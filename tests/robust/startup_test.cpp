@@ -11,6 +11,7 @@
 #include "app/main_dialog.h"
 #include "app/startup.h"
 #include "tests/robust/gdip_census.h"
+#include "tests/support/narrow.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ GetModuleHandleFn realGetModuleHandle;
 HANDLE pencil;  // what the recorder handed out for each cursor file
 HANDLE colorPicker;
 
-std::string Narrow(const wchar_t* text) { return text == nullptr ? "null" : std::string(text, text + lstrlenW(text)); }
+std::string Text(const wchar_t* text) { return text == nullptr ? "null" : Narrow(text); }
 
 std::string Cursor(HCURSOR cursor) {
     if (cursor == nullptr) return "none";
@@ -42,11 +43,11 @@ std::string Cursor(HCURSOR cursor) {
 }
 
 HMODULE WINAPI RecordGetModuleHandle(LPCWSTR name) {
-    calls.push_back("GetModuleHandleW(" + Narrow(name) + ")");
+    calls.push_back("GetModuleHandleW(" + Text(name) + ")");
     return realGetModuleHandle(name);
 }
 HANDLE WINAPI RecordLoadImage(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-    calls.push_back("LoadImageW(" + std::string(module == nullptr ? "no module" : "a module") + ", " + Narrow(name) +
+    calls.push_back("LoadImageW(" + std::string(module == nullptr ? "no module" : "a module") + ", " + Text(name) +
                     ", " + (type == IMAGE_CURSOR ? "IMAGE_CURSOR" : "type " + std::to_string(type)) + ", " +
                     std::to_string(cx) + ", " + std::to_string(cy) + ", " +
                     (flags == LR_LOADFROMFILE ? "LR_LOADFROMFILE" : "flags " + std::to_string(flags)) + ")");
@@ -55,7 +56,7 @@ HANDLE WINAPI RecordLoadImage(HINSTANCE module, LPCWSTR name, UINT type, int cx,
     return made;
 }
 ATOM WINAPI RecordRegisterClass(const WNDCLASSEXW* windowClass) {
-    calls.push_back("RegisterClassExW(" + Narrow(windowClass->lpszClassName) + ", cursor " +
+    calls.push_back("RegisterClassExW(" + Text(windowClass->lpszClassName) + ", cursor " +
                     Cursor(windowClass->hCursor) + ")");
     return 0xC001;
 }

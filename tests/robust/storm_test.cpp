@@ -49,12 +49,10 @@ public:
     const std::string& StrayCaptions() const { return strayCaptions_; }
 
 private:
-    // The "Check GDI+" box of the GUI thread, or null while there is none.
-    HWND VersionBox() const {
-        for (HWND box : DialogBoxesOfThread(guiThread_, windows_.dialog)) {
-            if (CaptionOf(box) == L"GDIPlus version") return box;
-        }
-        return nullptr;
+    // The "Check GDI+" box of this process, or null while there is none.
+    static HWND VersionBox() {
+        const std::vector<HWND> boxes = DialogsCaptioned(L"GDIPlus version", GetCurrentProcessId());
+        return boxes.empty() ? nullptr : boxes.front();
     }
 
     static DWORD WINAPI Run(void* parameter) {
@@ -67,7 +65,7 @@ private:
         if (box == nullptr) {
             // Whatever box came instead is closed, or the storm would wait in its loop for ever.
             for (const std::wstring& caption : CloseDialogBoxesOfThread(self->guiThread_, self->windows_.dialog)) {
-                self->strayCaptions_ += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+                self->strayCaptions_ += " \"" + Narrow(caption) + "\"";
             }
             return 0;
         }

@@ -94,6 +94,17 @@ std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
     return captions;
 }
 
+POINT SwatchCentre(int column, int row) { return POINT{column * 16 + 8, row * 16 + 8}; }
+
+bool PutCursorOnSwatch(HWND palette, int column, int row) {
+    POINT target = SwatchCentre(column, row);
+    ClientToScreen(palette, &target);
+    SetCursorPos(target.x, target.y);
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == target.x && now.y == target.y;
+}
+
 GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }
 
 bool CopyBitmapPixels(GpBitmap* bitmap, Pixels* pixels) {

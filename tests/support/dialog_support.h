@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/dialog_search.h"
+#include "tests/support/narrow.h"
 
 // The program's own start-up (StartLintrove), once per process and left
 // running until the process ends: hInstance is this executable, the class
@@ -52,6 +54,15 @@ std::wstring CaptionOf(HWND window);
 // caption, so that a test whose box never came does not leave its thread
 // waiting in another one's loop. Gives their captions.
 std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep);
+
+// The client point at the centre of palette cell (column, row): the cells of
+// a pick are 16 pixels square.
+POINT SwatchCentre(int column, int row);
+
+// Puts the cursor on the centre of a palette cell, of a palette in this
+// process or another, where a press then picks that cell. False when the
+// cursor did not get there (something confines it).
+bool PutCursorOnSwatch(HWND palette, int column, int row);
 
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
 GpBitmap* BitmapOf(HWND control);

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // A working directory of the test's own with no Cursors folder in it, in
 // %TEMP%; removed again when it goes, after a failed check too.
 class DirectoryWithoutCursors {
@@ -42,7 +40,7 @@ private:
 
 // The main dialog of one process, or null.
 HWND FindMainDialog(DWORD processId) {
-    const std::vector<HWND> found = DialogsOfProcess(processId, L"GDIPlus Lintrove");
+    const std::vector<HWND> found = DialogsCaptioned(L"GDIPlus Lintrove", processId);
     return found.empty() ? nullptr : found.front();
 }
 

@@ -31,8 +31,6 @@ std::wstring ReferenceVersionText(const wchar_t* file) {
     return text;
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 class QueryFileVersionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -143,7 +141,7 @@ TEST_F(QueryFileVersionTest, VersionBlockIsReleasedOnSuccessAndOnFailure) {
 }
 
 // The message boxes captioned "GDIPlus version" of this process.
-std::vector<HWND> VersionBoxes() { return DialogsOfProcess(GetCurrentProcessId(), L"GDIPlus version"); }
+std::vector<HWND> VersionBoxes() { return DialogsCaptioned(L"GDIPlus version", GetCurrentProcessId()); }
 
 const DWORD kBoxTimeoutMs = 5000;
 
@@ -165,7 +163,7 @@ std::string GiveUpWaiting(size_t count, DWORD guiThread, HWND keep) {
     const std::vector<std::wstring> closed = CloseDialogBoxesOfThread(guiThread, keep);
     if (closed.empty()) return text + "; no other box was open";
     text += "; closed instead:";
-    for (const std::wstring& caption : closed) text += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+    for (const std::wstring& caption : closed) text += " \"" + Narrow(caption) + "\"";
     return text;
 }
 
