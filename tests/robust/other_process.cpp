@@ -165,7 +165,8 @@ void ExpectPresetAndStroke(const OtherProcess& program, StrokeShows expected) {
     const bool readable = program.CanvasWords(points, &before, &error);
     if (expected == StrokeShows::NoBitmap) {
         EXPECT_FALSE(readable) << "the canvas has a bitmap to read";
-        EXPECT_NE(error.find("no bitmap"), std::string::npos) << error;
+        EXPECT_NE(error.find("no bitmap"), std::string::npos)
+            << "expected the answer that the canvas has no bitmap, got: " << error;
     } else {
         ASSERT_TRUE(readable) << "the canvas bitmap could not be read: " << error;
     }
@@ -176,7 +177,7 @@ void ExpectPresetAndStroke(const OtherProcess& program, StrokeShows expected) {
     PostMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(past.x, past.y));
     InvalidateRect(windows.canvas, nullptr, TRUE);
     ASSERT_TRUE(WaitUntilHandled(program, ++marker)) << "the program stopped answering after the stroke";
-    EXPECT_TRUE(program.Responds());
+    EXPECT_TRUE(program.Responds()) << "the dialog does not answer after the stroke";
     if (expected == StrokeShows::NoBitmap) return;
 
     std::vector<ColourWord> after;
