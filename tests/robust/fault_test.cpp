@@ -103,8 +103,8 @@ TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);
         EXPECT_EQ(LiveBitmapCount(), (c.canvasMissing ? 0 : 1) + (c.paletteMissing ? 0 : 1));
-        EXPECT_EQ(GetWindowLongPtrW(windows.canvas, GWLP_USERDATA) == 0, c.canvasMissing);
-        EXPECT_EQ(GetWindowLongPtrW(windows.palette, GWLP_USERDATA) == 0, c.paletteMissing);
+        EXPECT_EQ(BitmapOf(windows.canvas) == nullptr, c.canvasMissing) << "whether the canvas lacks its bitmap";
+        EXPECT_EQ(BitmapOf(windows.palette) == nullptr, c.paletteMissing) << "whether the palette lacks its bitmap";
 
         SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
         ASSERT_TRUE(PickCell(windows.palette, 3, 2));
