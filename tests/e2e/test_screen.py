@@ -2,7 +2,7 @@
 real pointer input."""
 
 from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, click, end_stroke, grab, move, move_surely,
-                     pointer_location, polyline_points, swatch_point, wait_until)
+                     pick, pointer_location, polyline_points, wait_until)
 from swatch_rules import swatch_rgb
 
 GREY_50 = (0x80, 0x80, 0x80)  # alpha 0x7F black composited over white
@@ -162,7 +162,7 @@ class PaletteScreen(LintroveTest):
         for (column, row), y in cases:
             with self.subTest(cell=(column, row)):
                 rgb = swatch_rgb(column, row)
-                click(*swatch_point(self.probe, column, row))
+                pick(self.probe, column, row)
                 self.wait_state(self.probe.slot, 0xFF000000 | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2],
                                 "colour slot")
                 points = [(30, y), (100, y), (130, y + 30), (230, y + 30), (260, y), (340, y)]
