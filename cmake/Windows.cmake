@@ -117,7 +117,8 @@ set(LINTROVE_ARCHIVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
 # (CPack leaves CPACK_PACKAGE_FILE_NAME naming the source package.)
 include(CPack)
 
-if(NOT CMAKE_CROSSCOMPILING)
+# The tests come with GoogleTest's sources, which tools/run.sh does not install.
+if(NOT CMAKE_CROSSCOMPILING OR NOT EXISTS /usr/src/googletest/CMakeLists.txt)
   return()
 endif()
 
