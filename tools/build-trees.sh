@@ -35,6 +35,10 @@ build_tree() {
   local targets=()
   if [ $# -gt 0 ]; then targets=(--target "$@"); fi
   echo "building $(tree_text "$dir")${1:+ ($*)} (log: $dir.build.log)" >&2
-  cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >"$dir.build.log" 2>&1 ||
+  # In its own process group when the command can end one (tools/command.sh),
+  # so that an interrupt stops the compilers too.
+  local runner=()
+  if declare -F run_step >/dev/null; then runner=(run_step); fi
+  "${runner[@]}" cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >"$dir.build.log" 2>&1 ||
     { tail -n 60 "$dir.build.log" >&2; echo "building $dir failed (log: $dir.build.log)" >&2; exit 1; }
 }

@@ -7,6 +7,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: tools/package.sh
+Makes the release archives in BUILD/packages/ (see the top of this file).
+Environment: LINTROVE_BUILD (the build folder, default build/ in the checkout)"
+case "$#:${1:-}" in
+  0:) ;;
+  1:-h | 1:--help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 build=${LINTROVE_BUILD:-$root/build}
 
 "$root/tools/install-deps.sh"

@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
-# Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
-# to per-pixel alpha, from the program itself: strokes drawn with real input
-# under Wine, stored words and screen pixels read back and checked, and the
-# stroke benchmark's figures. Writes nothing unless every check holds.
-# Usage: tests/e2e/alpha-guide.sh [DIR]   (DIR: where alpha.md and alpha/ go,
-# default docs/; build tree: $LINTROVE_BUILD/win32, default build/win32)
-# Do not run it while the tests of the same build tree run: it starts and
-# stops that tree's Wine session.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
-tree="$build/win32"
-out=$(realpath -m "${1:-$root/docs}")
+command=alpha-guide
+usage="usage: tests/e2e/alpha-guide.sh [DIR]
 
-"$root/tools/install-deps.sh"
+Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
+to per-pixel alpha, from the program itself: strokes drawn with real input
+under Wine, stored words and screen pixels read back and checked, and the
+stroke benchmark's figures. Writes nothing unless every check holds. Uses the
+32-bit tree BUILD/win32 and its Wine session; it does not run while that
+tree's tests run (it says so and stops). Installs first what it needs.
+
+  DIR         where alpha.md and alpha/ go (default: docs/ in the checkout)
+  -h, --help  this text
+
+Environment:
+  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
+                  path is taken from the current folder)"
+
+. "$root/tools/command.sh"
+out=
+case ${1:-} in
+  -h | --help) usage_help ;;
+  -*) usage_error "unknown option: $1" ;;
+  *) out=${1:-} ;;
+esac
+if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
+out=$(realpath -m -- "${out:-$root/docs}")
+build=$(build_folder "$root")
+tree="$build/win32"
+
+session=
+cleanup() {
+  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
+}
+handle_interrupts
+
+"$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
 configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
 build_tree "$tree" GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
 
 "$root/tools/wine-session.sh" start "$tree"
-trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
-python3 "$root/tests/e2e/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+session=1
+say "drawing and checking the guide's pictures (about a minute)"
+run_step python3 "$root/tests/e2e/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out"

@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshot.png, the README's picture of the program after a
-# few strokes in several colours and alphas, drawn with real input under Wine.
-# Usage: tests/e2e/readme-screenshot.sh   (build tree: $LINTROVE_BUILD/win32, default build/win32)
-# Do not run it while the tests of the same build tree run: it starts and
-# stops that tree's Wine session.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
+command=readme-screenshot
+usage="usage: tests/e2e/readme-screenshot.sh
+
+Regenerates docs/screenshot.png, the README's picture of the program after a
+few strokes in several colours and alphas, drawn with real input under Wine.
+Uses the 32-bit tree BUILD/win32 and its Wine session; it does not run while
+that tree's tests run (it says so and stops). Installs first what it needs.
+
+  -h, --help  this text
+
+Environment:
+  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
+                  path is taken from the current folder)"
+
+. "$root/tools/command.sh"
+no_arguments "$@"
+build=$(build_folder "$root")
 tree="$build/win32"
 
-"$root/tools/install-deps.sh"
+session=
+cleanup() {
+  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
+}
+handle_interrupts
+
+"$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
 configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
 build_tree "$tree" GdipLintrove cursors lintrove_probe
 
 "$root/tools/wine-session.sh" start "$tree"
-trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
-python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+session=1
+say "drawing the picture"
+run_step python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$root/docs/screenshot.png"
 optipng -quiet -o5 -strip all "$root/docs/screenshot.png"
