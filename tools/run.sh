@@ -62,6 +62,7 @@ program=
 program_start=
 xvfb=
 xvfb_start=
+xvfb_record=
 state=
 log=
 keep_log=1
@@ -71,11 +72,16 @@ cleanup() {
     say "ended GdipLintrove (pid $program)"
   fi
   if [ -n "$xvfb" ]; then
-    # The headless prefix is ours alone while we hold its lock: whatever still
-    # runs in it (Wine's services) was started by our program. They end on
-    # their own a few seconds after it; Xvfb goes after them.
-    timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
-    if is_process "$xvfb" "$xvfb_start"; then kill "$xvfb" 2>/dev/null || true; fi
+    # The headless prefix is ours alone while we hold its lock: its wineserver
+    # is the one we started, and whatever still runs in it (Wine's services)
+    # was started by our program. Xvfb goes after them.
+    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -w 2>/dev/null || true
+    if is_process "$xvfb" "$xvfb_start"; then
+      kill "$xvfb" 2>/dev/null || true
+      wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -f "$xvfb_record"
   fi
   if [ -n "$state" ]; then rm -rf "$state"; fi
   if [ -n "$log" ] && [ "$keep_log" = 0 ]; then rm -f "$log"; fi
@@ -115,7 +121,7 @@ our_window() {
 # start_program: starts GdipLintrove from its install folder and waits for its
 # window; sets $window. Fails, naming the log, when it ends or shows nothing.
 start_program() {
-  (cd "$dist" && exec "$loader" GdipLintrove.exe) </dev/null >>"$log" 2>&1 &
+  (if [ -n "${lock:-}" ]; then exec {lock}>&-; fi; cd "$dist" && exec "$loader" GdipLintrove.exe) </dev/null >>"$log" 2>&1 &
   program=$!
   program_start=$(proc_start "$program")
   local deadline=$((SECONDS + window_deadline)) status=0
@@ -175,10 +181,21 @@ if ! flock -n "$lock"; then
   say "another run without a display is using $WINEPREFIX; waiting for it to end"
   flock -w 900 "$lock" || fail "the other run without a display kept $WINEPREFIX for 15 minutes"
 fi
+# What a run killed outright (SIGKILL) may have left running in the prefix.
+# Nothing started from here on holds the lock ({lock}>&-), so that what such a
+# run leaves behind cannot keep the next one waiting.
+wineserver -k {lock}>&- 2>/dev/null || true
+xvfb_record="$build/wine-run-headless.xvfb"
+read -r left_pid left_start <"$xvfb_record" 2>/dev/null || true
+if is_process "${left_pid:-}" "${left_start:-}"; then
+  say "ending the Xvfb (pid $left_pid) that an earlier run, killed, left behind"
+  kill "$left_pid" 2>/dev/null || true
+fi
 state=$(mktemp -d)
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 {lock}>&- &
 xvfb=$!
 xvfb_start=$(proc_start "$xvfb")
+echo "$xvfb $xvfb_start" >"$xvfb_record"
 deadline=$((SECONDS + 30))
 until grep -q '[0-9]' "$state/display"; do
   if ! is_process "$xvfb" "$xvfb_start"; then
@@ -192,7 +209,10 @@ export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 # The prefix is made (or brought up to date) first, on its own: the program's
 # first start would otherwise wait for it, for as long as that takes on a busy
 # machine.
-"$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
+"$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" {lock}>&-
+# A server of our own for the run, which does not end while the program starts
+# (a program that meets a server as it ends can fail to show its window).
+wineserver -p </dev/null >>"$log" 2>&1 {lock}>&-
 say "starting GdipLintrove on a private Xvfb ($DISPLAY; Wine's output: $log)"
 start_program
 

@@ -48,7 +48,8 @@ logfont() {
 }
 
 mkdir -p "$(dirname "$log")" "$(dirname "$prefix")"
-# One run at a time makes or mends a prefix.
+# One run at a time makes or mends a prefix. Wine's processes started here
+# (its server lives on after us) do not get the lock ({lock}>&-).
 exec {lock}>"$prefix.lock"
 if ! flock -n "$lock"; then
   say "waiting for another run that is making the Wine prefix $prefix"
@@ -60,12 +61,12 @@ fi
 if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
   say "the Wine prefix $prefix is 32-bit only: making it anew"
-  wineserver -k >/dev/null 2>&1 || true
+  wineserver -k {lock}>&- >/dev/null 2>&1 || true
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then
   say "making the Wine prefix $prefix, first run only (log: $log)"
-  wineboot -i </dev/null >>"$log" 2>&1 || fail "wineboot could not make the prefix $prefix"
+  wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || fail "wineboot could not make the prefix $prefix"
   # A new prefix's services end on their own; a program started while they
   # are ending can fail to show its window.
   wineserver -w
@@ -84,7 +85,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
   )
   for setting in "${settings[@]}"; do
     IFS='|' read -r what key name type data <<<"$setting"
-    wine reg add "$key" /v "$name" /t "$type" /d "$data" /f </dev/null >>"$log" 2>&1 ||
+    wine reg add "$key" /v "$name" /t "$type" /d "$data" /f </dev/null >>"$log" 2>&1 {lock}>&- ||
       fail "could not set the $what ($key\\$name) in $prefix"
   done
   # The settings reach the registry file when the server ends, a few seconds
