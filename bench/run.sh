@@ -3,6 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=bench
+. "$root/tools/command.sh"
 usage="usage: bench/run.sh
 
 Runs every benchmark and prints one table and a one-line summary of the
@@ -18,10 +19,8 @@ folder run (both use its trees' Wine sessions): it says so and stops.
   -h, --help  this text
 
 Environment:
-  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
-                  path is taken from the current folder)"
+$build_help"
 
-. "$root/tools/command.sh"
 no_arguments "$@"
 build=$(build_folder "$root")
 

@@ -1,7 +1,12 @@
 # Sourced by the project's commands: help and argument checks, one-line
 # progress, the build folder, and ending what a command started, also when it
-# is interrupted. Expects $command (its name in messages) and $usage (its help
-# text, ending with the environment variables it reads).
+# is interrupted. Expects $command (its name in messages) and, before the help
+# is asked for, $usage (its help text, ending with the environment variables
+# it reads).
+
+# The help's line for the variable that every command reads.
+build_help="  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
+                  path is taken from the current folder)"
 
 # usage_help: the help text on stdout, exit 0.
 usage_help() {

@@ -3,6 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=run
+. "$root/tools/command.sh"
 usage="usage: tools/run.sh [--64]
 
 Builds GdipLintrove.exe and starts it under Wine from its install folder
@@ -20,8 +21,7 @@ for --64), says so, and ends the program.
 
 Environment:
   DISPLAY         the X display to run on
-  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
-                  path is taken from the current folder)
+$build_help
 
 Runs on a display use the Wine prefix BUILD/wine-run-prefix; runs without one
 use BUILD/wine-run-headless-prefix, one at a time per build folder (a second
@@ -29,7 +29,6 @@ waits, saying so). Each run ends only the processes it started. Wine's output
 goes to a log of the run's own in BUILD/logs/, named when the program starts
 and kept when the run fails."
 
-. "$root/tools/command.sh"
 arch=win32
 while [ $# -gt 0 ]; do
   case $1 in

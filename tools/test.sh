@@ -3,6 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=test
+. "$root/tools/command.sh"
 usage="usage: tools/test.sh
 
 Builds everything and runs every test level: the native unit tests (plain and
@@ -22,7 +23,6 @@ Environment:
                   taken from the current folder). Two runs in two build
                   folders never meet."
 
-. "$root/tools/command.sh"
 no_arguments "$@"
 build=$(build_folder "$root")
 jobs=$(nproc)

@@ -3,6 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
+. "$root/tools/command.sh"
 usage="usage: tests/e2e/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
@@ -16,10 +17,8 @@ tree's tests run (it says so and stops). Installs first what it needs.
   -h, --help  this text
 
 Environment:
-  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
-                  path is taken from the current folder)"
+$build_help"
 
-. "$root/tools/command.sh"
 out=
 case ${1:-} in
   -h | --help) usage_help ;;

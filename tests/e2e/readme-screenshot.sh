@@ -3,6 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
+. "$root/tools/command.sh"
 usage="usage: tests/e2e/readme-screenshot.sh
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
@@ -13,10 +14,8 @@ that tree's tests run (it says so and stops). Installs first what it needs.
   -h, --help  this text
 
 Environment:
-  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
-                  path is taken from the current folder)"
+$build_help"
 
-. "$root/tools/command.sh"
 no_arguments "$@"
 build=$(build_folder "$root")
 tree="$build/win32"
