@@ -127,8 +127,9 @@ start_program() {
   until window=$(our_window); do
     if ! is_process "$program" "$program_start"; then
       wait "$program" || status=$?
+      tail -n 15 "$log" >&2
       fail "GdipLintrove ended (exit code $status) before its window showed on display $DISPLAY;" \
-        "Wine's output: $log"
+        "Wine's output (the end of it above): $log"
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
       fail "GdipLintrove showed no window on display $DISPLAY within $window_deadline s;" \
@@ -158,7 +159,7 @@ log="$build/logs/run-$arch-$(date +%Y%m%d-%H%M%S)-$$.log"
 . "$root/tools/wine-env.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
-  wine_env "$build/wine-run-prefix"
+  wine_env "$build/wine-run-prefix" errors
   "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
   say "starting GdipLintrove on display $DISPLAY (Wine's output: $log)"
   start_program
@@ -174,7 +175,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: an Xvfb of our own, in a prefix of our own, one run at a time.
-wine_env "$build/wine-run-headless-prefix"
+wine_env "$build/wine-run-headless-prefix" errors
 exec {lock}>"$build/wine-run-headless.lock"
 if ! flock -n "$lock"; then
   say "another run without a display is using $WINEPREFIX; waiting for it to end"
@@ -185,7 +186,7 @@ fi
 # run leaves behind cannot keep the next one waiting.
 wineserver -k {lock}>&- 2>/dev/null || true
 xvfb_record="$build/wine-run-headless.xvfb"
-read -r left_pid left_start <"$xvfb_record" 2>/dev/null || true
+read -r left_pid left_start 2>/dev/null <"$xvfb_record" || true
 if is_process "${left_pid:-}" "${left_start:-}"; then
   say "ending the Xvfb (pid $left_pid) that an earlier run, killed, left behind"
   kill "$left_pid" 2>/dev/null || true
