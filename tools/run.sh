@@ -127,6 +127,9 @@ start_program() {
   until window=$(our_window); do
     if ! is_process "$program" "$program_start"; then
       wait "$program" || status=$?
+      if [ -n "$xvfb" ] && ! is_process "$xvfb" "$xvfb_start"; then
+        echo "Xvfb ($DISPLAY) ended before the program: $(tr '\n' ' ' <"$state/xvfb.log")" >>"$log"
+      fi
       tail -n 15 "$log" >&2
       fail "GdipLintrove ended (exit code $status) before its window showed on display $DISPLAY;" \
         "Wine's output (the end of it above): $log"

@@ -246,6 +246,9 @@ class RunCommand(unittest.TestCase):
         screen.x("xdotool", "key", "alt+F4")
         status, out, err = finish(shown, timeout=120)
         self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
+        # A user's display outlives Wine's services, which end a few seconds after the program.
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
+                       timeout=60)
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
         started = time.time()
