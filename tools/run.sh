@@ -195,7 +195,9 @@ if is_process "${left_pid:-}" "${left_start:-}"; then
   kill "$left_pid" 2>/dev/null || true
 fi
 state=$(mktemp -d)
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 {lock}>&- &
+# In a session of its own, so that a Ctrl-C ends it only through our cleanup,
+# after the program, and never under the program's feet.
+setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 {lock}>&- &
 xvfb=$!
 xvfb_start=$(proc_start "$xvfb")
 echo "$xvfb $xvfb_start" >"$xvfb_record"
