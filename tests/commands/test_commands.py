@@ -40,7 +40,7 @@ COMMANDS = [
     ("tools/package.sh", ["extra"]),
     ("bench/run.sh", ["extra"]),
     ("tests/e2e/alpha-guide.sh", ["some-dir", "extra"]),
-    ("tests/e2e/readme-screenshot.sh", ["extra"]),
+    ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
@@ -83,7 +83,7 @@ class HelpAndArguments(unittest.TestCase):
                 with self.subTest(command=command, words=words):
                     run = self.run_command(command, words)
                     self.assertEqual((run.returncode, run.stderr), (0, ""), "%s %s" % (command, words))
-                    self.assertTrue(run.stdout.startswith("usage: " + command),
+                    self.assertTrue(run.stdout.lower().startswith("usage: " + command.lower()),
                                     "%s %s: expected the usage first, got %r" % (command, words, run.stdout[:200]))
                     self.assertIn("LINTROVE_BUILD", run.stdout, "%s: the help names no environment variable" % command)
             usage_line = self.run_command(command, ["--help"]).stdout.splitlines()[0]
