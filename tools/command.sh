@@ -72,10 +72,11 @@ end_group() {
 }
 
 # run_step COMMAND...: runs COMMAND in a process group of its own and waits for
-# it, so that an interrupt ends all of it (its own children included).
+# it, so that an interrupt ends all of it (its own children included). The
+# shell starts it with SIGINT ignored; it gets SIGINT back, as from a terminal.
 step_group=
 run_step() {
-  setsid "$@" </dev/null &
+  setsid env --default-signal=INT "$@" </dev/null &
   step_group=$!
   local status=0
   wait "$step_group" || status=$?

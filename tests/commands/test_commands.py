@@ -111,7 +111,9 @@ def run_sh(*words, display=None, **popen):
     """Starts tools/run.sh in a process group of its own; its output goes to files."""
     out = tempfile.TemporaryFile(mode="w+")
     err = tempfile.TemporaryFile(mode="w+")
-    process = subprocess.Popen([os.path.join(ROOT, "tools", "run.sh")] + list(words), env=run_env(display),
+    # SIGINT as a terminal leaves it, whatever the test was started with.
+    process = subprocess.Popen(["env", "--default-signal=INT", os.path.join(ROOT, "tools", "run.sh")] + list(words),
+                               env=run_env(display),
                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True, **popen)
     process.out, process.err = out, err
     return process
