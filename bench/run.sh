@@ -1,15 +1,4 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints one table and a one-line summary of the
-# ratios: the raster line natively (Google Benchmark, against SDL2's software
-# line, a plain Bresenham and a store-only loop), then one stroke on the real
-# dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
-# (under wine64), each in a Wine session of its own on its cross tree. Installs
-# what is missing first. Trees: $LINTROVE_BUILD/bench-native (Release, with
-# LINTROVE_BENCH=ON), $LINTROVE_BUILD/win32 and $LINTROVE_BUILD/win64 (default
-# LINTROVE_BUILD: build/ in the checkout); raw results land in
-# $LINTROVE_BUILD/bench-results/.
-# Do not run it while tools/test.sh runs on the same build directory: both
-# use that tree's Wine session.
 set -euo pipefail
 
 usage() {
@@ -40,13 +29,39 @@ if [ $# -gt 0 ]; then
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
+command=bench
+. "$root/tools/command.sh"
+usage="usage: bench/run.sh
 
-"$root/tools/install-deps.sh"
+Runs every benchmark and prints one table and a one-line summary of the
+ratios: the raster line natively (Google Benchmark, against SDL2's software
+line, a plain Bresenham and a store-only loop), then one stroke on the real
+dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
+(under wine64), each in the Wine session of its cross tree. Installs first
+what building and benchmarking need. Trees: BUILD/bench-native (Release, with
+LINTROVE_BENCH=ON), BUILD/win32 and BUILD/win64; raw results land in
+BUILD/bench-results/. It does not run while the tests of the same build
+folder run (both use its trees' Wine sessions): it says so and stops.
+
+  -h, --help  this text
+
+Environment:
+$build_help"
+
+no_arguments "$@"
+build=$(build_folder "$root")
+
+# The tree whose Wine session this run started, stopped however the run ends.
+session_tree=
+cleanup() {
+  if [ -n "$session_tree" ]; then "$root/tools/wine-session.sh" stop "$session_tree"; fi
+}
+handle_interrupts
+
+"$root/tools/install-deps.sh" bench
 . "$root/tools/build-trees.sh"
 
 mkdir -p "$build"
-build=$(cd "$build" && pwd)
 native="$build/bench-native"
 results="$build/bench-results"
 mkdir -p "$results"
@@ -64,7 +79,7 @@ done
 # Repetitions run interleaved in random order and the table takes their
 # medians, so that a noisy moment on a shared machine shifts every contender.
 echo "bench: raster line (native, about a minute)" >&2
-"$native/bench/raster_bench" \
+run_step "$native/bench/raster_bench" \
   --benchmark_min_time=0.05 --benchmark_repetitions=15 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$results/raster.json" --benchmark_out_format=json \
@@ -76,11 +91,13 @@ for cross in "${crosses[@]}"; do
   tree="$build/$name"
   echo "bench: stroke under Wine ($name, $(basename "$loader"))" >&2
   "$root/tools/wine-session.sh" start "$tree"
-  trap '"$root/tools/wine-session.sh" stop "$tree"' EXIT
-  (cd "$tree/bench" && "$root/tools/wine-run.sh" --loader="$loader" "$tree" ./stroke_bench.exe) \
+  session_tree=$tree
+  cd "$tree/bench"
+  run_step "$root/tools/wine-run.sh" --loader="$loader" "$tree" ./stroke_bench.exe \
     >"$results/stroke-$name.tsv" 2>"$results/stroke-$name.log" || { cat "$results/stroke-$name.log" >&2; exit 1; }
+  cd "$root"
   "$root/tools/wine-session.sh" stop "$tree"
-  trap - EXIT
+  session_tree=
   stroke_results+=("$name ($(basename "$loader"))=$results/stroke-$name.tsv")
 done
 

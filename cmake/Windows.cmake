@@ -132,7 +132,8 @@ set(CPACK_LINTROVE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # (CPack leaves CPACK_PACKAGE_FILE_NAME naming the source package.)
 include(CPack)
 
-if(NOT CMAKE_CROSSCOMPILING)
+# The tests come with GoogleTest's sources, which tools/run.sh does not install.
+if(NOT CMAKE_CROSSCOMPILING OR NOT EXISTS /usr/src/googletest/CMakeLists.txt)
   return()
 endif()
 

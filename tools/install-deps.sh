@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Lintrove needs on Debian 12.
-# Quiet when everything is there already; loud when something fails.
+# Installs what the project's commands need on Debian 12, in sets:
+#   run    building the 32- and 64-bit programs and running them under Wine
+#          (tools/run.sh): MinGW-w64, llvm-rc, CMake, Wine, its fonts, Xvfb,
+#          the X utilities and ImageMagick for the screenshot;
+#   test   run, and what the tests add (tools/test.sh): the native compilers
+#          and sanitizer runtimes, clang for the fuzzers, GoogleTest, xdotool,
+#          unzip, optipng and gifsicle for the pictures;
+#   bench  run, and what the benchmarks add (bench/run.sh): the native
+#          compiler, GoogleTest, Google Benchmark, SDL2;
+#   all    every set (the default).
+# Quiet when everything is there already; says what it installs; loud when
+# something fails.
 set -euo pipefail
 
-packages=(
-  cmake make g++ clang llvm-14 libclang-rt-14-dev
+usage="usage: tools/install-deps.sh [run|test|bench|all]"
+run_set=(
+  cmake make python3
   g++-mingw-w64-i686 gcc-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  googletest libgtest-dev libbenchmark-dev libsdl2-dev
-  wine wine32:i386 wine64 fonts-wine fonts-liberation
-  libxi6:i386
-  xvfb xdotool imagemagick x11-utils xauth optipng
-  gifsicle
-  python3 unzip
+  llvm-14
+  wine wine32:i386 wine64 fonts-wine libxi6:i386
+  xvfb x11-utils imagemagick
 )
+test_set=(
+  g++ clang libclang-rt-14-dev googletest libgtest-dev
+  fonts-liberation xdotool xauth optipng gifsicle unzip
+)
+bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)
+case ${1:-all} in
+  run) packages=("${run_set[@]}") ;;
+  test) packages=("${run_set[@]}" "${test_set[@]}") ;;
+  bench) packages=("${run_set[@]}" "${bench_set[@]}") ;;
+  all) packages=("${run_set[@]}" "${test_set[@]}" "${bench_set[@]}") ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then echo "$usage" >&2; exit 2; fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -32,9 +54,9 @@ if [ "$need_i386" -eq 0 ] && [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]:-(i386 architecture)}" >&2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+echo "install-deps: installing ${missing[*]:-(i386 architecture)} (a few minutes the first time)" >&2
 run() {
   if ! "$@" >>"$log" 2>&1; then
     echo "install-deps: failed: $*" >&2

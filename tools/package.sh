@@ -16,7 +16,8 @@ last commit.
 
 Environment:
   LINTROVE_BUILD     where the build trees and packages/ go (default: build/
-                     in the checkout)
+                     in the checkout; a relative path is taken from the
+                     current folder)
   SOURCE_DATE_EPOCH  the date of the archives' entries, in seconds since 1970
                      (default: the last commit's time)"
 
@@ -32,14 +33,15 @@ case $# in
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
+# A relative LINTROVE_BUILD is taken from where the command was started.
+build=$(realpath -m -- "${LINTROVE_BUILD:-$root/build}")
 packages="$build/packages"
 sums_partial="$packages/SHA256SUMS.partial"
 trap 'rm -f "$sums_partial"' EXIT
 trap 'echo "package: interrupted" >&2; exit 130' INT
 trap 'echo "package: terminated" >&2; exit 143' TERM
 
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" run
 . "$root/tools/build-trees.sh"
 
 mkdir -p "$packages"

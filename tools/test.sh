@@ -1,18 +1,44 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test level: the native unit tests (plain and
-# under AddressSanitizer/UndefinedBehaviorSanitizer) and the bounded fuzz runs
-# once, and then, for the 32-bit program (PE32, under wine) and the 64-bit one
-# (PE32+, under wine64), each in its own tree on an Xvfb of its own, the Win32
-# tests, the robustness suites, the end-to-end suite and the release archive.
-# Installs what is missing first. Build trees live under $LINTROVE_BUILD
-# (default: build/ in the checkout), so two runs in two trees never meet.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
+command=test
+. "$root/tools/command.sh"
+usage="usage: tools/test.sh
+
+Builds everything and runs every test level: the native unit tests (plain and
+under AddressSanitizer/UndefinedBehaviorSanitizer) and the bounded fuzz runs
+once; then, for the 32-bit program (PE32, under wine) and the 64-bit one
+(PE32+, under wine64), each in its own tree on an Xvfb of its own, the Win32
+tests, the robustness suites, the end-to-end suite and the release archive;
+then the project's commands themselves (tools/run.sh with and without a
+display, and every command's help). Installs first what building and testing
+need. Ends by naming every part that failed; exit 1 if one did.
+
+  -h, --help  this text
+
+Environment:
+  LINTROVE_BUILD  the build folder holding the trees native, asan, fuzz, win32,
+                  win64 (default: build/ in the checkout; a relative path is
+                  taken from the current folder). Two runs in two build
+                  folders never meet."
+
+no_arguments "$@"
+build=$(build_folder "$root")
 jobs=$(nproc)
 
-"$root/tools/install-deps.sh"
+# The tree whose Wine session is up: its ctest's cleanup does not run when the
+# run is interrupted, so ours ends the session.
+testing=
+cleanup() {
+  if [ -n "$testing" ]; then
+    "$root/tools/wine-session.sh" stop "$build/$testing" &&
+      say "stopped the Wine session of $testing (its Xvfb and wineserver)"
+  fi
+}
+handle_interrupts
+
+"$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
 
 mkdir -p "$build"
@@ -25,7 +51,7 @@ configure "$build/win64" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/min
 trees=(native asan fuzz win32 win64)
 for tree in "${trees[@]}"; do build_tree "$build/$tree"; done
 
-# What each tree's tests are run against, for the headings and the verdict.
+# What each part's tests are run against, for the headings and the verdict.
 describe() {
   case $1 in
     native) echo "native tests" ;;
@@ -33,14 +59,19 @@ describe() {
     fuzz) echo "fuzz runs" ;;
     win32) echo "32-bit program (x86, PE32 under wine)" ;;
     win64) echo "64-bit program (x86-64, PE32+ under wine64)" ;;
+    commands) echo "the commands: tools/run.sh with and without a display, every command's help" ;;
   esac
 }
 
 failed=()
 for tree in "${trees[@]}"; do
   echo "== $tree: $(describe "$tree")"
-  ctest --test-dir "$build/$tree" --output-on-failure -j "$jobs" || failed+=("$tree")
+  case $tree in win32 | win64) testing=$tree ;; esac
+  run_step ctest --test-dir "$build/$tree" --output-on-failure -j "$jobs" || failed+=("$tree")
+  testing=
 done
+echo "== commands: $(describe commands)"
+run_step python3 "$root/tests/commands/test_commands.py" --build "$build" || failed+=(commands)
 if [ "${#failed[@]}" -gt 0 ]; then
   for tree in "${failed[@]}"; do echo "FAILED: $tree: $(describe "$tree")" >&2; done
   exit 1

@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
-# Makes a Wine prefix ready for Lintrove, or brings one made by an earlier
-# version of the project up to date, before any program starts in it:
-#  - Wine's own font files in the prefix's windows\Fonts. This Wine build does
-#    not find them where fonts-wine installs them, and without them "MS Sans
-#    Serif" falls back to a font one pixel shorter: the dialog's base units
-#    become 6 x 12 instead of 6 x 13, and the canvas and the palette come out
-#    shorter than the program draws them;
+# Makes a Wine prefix ready for Lintrove before any program starts in it, or
+# brings an older one up to date:
+#  - Wine's own font files in windows\Fonts (this Wine build does not find them
+#    where fonts-wine puts them): without them "MS Sans Serif" gives base units
+#    of 6 x 12 instead of 6 x 13, and the dialog comes out too short;
 #  - a crash ends the process instead of waiting in Wine's crash dialog;
-#  - Wine draws the windows' frames itself, as Windows does (a bare Xvfb has
-#    no window manager to draw any).
+#  - Wine draws the window frames itself (a bare Xvfb has no window manager);
+#  - the fonts of message boxes: the text in the 8-point "MS Sans Serif"
+#    bitmap face, which draws exactly as wide as it measures (Tahoma's bitmaps
+#    draw wider than its outlines measure, and the box clipped the last digit
+#    of the GDI+ version), and the caption in regular-weight Tahoma, as
+#    Windows 7 has it (Wine sizes a box without its caption, and bold Tahoma
+#    clipped "GDIPlus version").
 # Usage: wine-prefix.sh PREFIX LOG   (LOG receives Wine's output)
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
 
 prefix=$1
 log=$2
-export WINEPREFIX=$prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml='
+command=wine-prefix
+. "$(dirname "$0")/command.sh"
+. "$(dirname "$0")/wine-env.sh"
+wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts
 # Raised whenever the settings below change, so that older prefixes get them.
-settings_version=2
+settings_version=3
 stamp="$prefix/.lintrove-ready"
 
 fail() {
@@ -32,28 +36,61 @@ fail() {
   exit 1
 }
 
-mkdir -p "$(dirname "$log")"
-# With wine64 installed, one 64-bit (WoW64) prefix runs both programs. A prefix
-# made before wine64 was there is 32-bit only (no syswow64) and cannot start a
-# PE32+ program: it is made anew.
+# logfont FACE WEIGHT: an 8-point (96 DPI) LOGFONTW as the registry holds it.
+logfont() {
+  local face=$1 weight=$2 hex i
+  hex=$(printf 'f5ffffff%024x%02x%02x0000' 0 $((weight & 255)) $((weight >> 8)))
+  hex+=0000000000000022
+  for ((i = 0; i < 32; i++)); do
+    if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
+  done
+  echo "$hex"
+}
+
+mkdir -p "$(dirname "$log")" "$(dirname "$prefix")"
+# One run at a time makes or mends a prefix. Wine's processes started here
+# (its server lives on after us) do not get the lock ({lock}>&-).
+exec {lock}>"$prefix.lock"
+if ! flock -n "$lock"; then
+  say "waiting for another run that is making the Wine prefix $prefix"
+  flock -w 600 "$lock" || fail "another run kept the Wine prefix $prefix locked for 10 minutes"
+fi
+
+# With wine64 installed one 64-bit (WoW64) prefix runs both programs; a
+# 32-bit-only prefix (no syswow64) cannot start the 64-bit one.
 if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
-  wineserver -k >/dev/null 2>&1 || true
+  say "the Wine prefix $prefix is 32-bit only: making it anew"
+  wineserver -k {lock}>&- >/dev/null 2>&1 || true
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then
-  wineboot -i </dev/null >>"$log" 2>&1 || fail "wineboot could not make the prefix $prefix"
+  say "making the Wine prefix $prefix, first run only (log: $log)"
+  wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || fail "wineboot could not make the prefix $prefix"
   # A new prefix's services end on their own; a program started while they
   # are ending can fail to show its window.
   wineserver -w
 fi
 
 if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-    </dev/null >>"$log" 2>&1 || fail "could not turn off the crash dialog in $prefix"
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
-    </dev/null >>"$log" 2>&1 || fail "could not let Wine draw the window frames in $prefix"
-  wineserver -w
+  if [ -s "$stamp" ]; then
+    say "bringing the Wine prefix $prefix up to date (settings $(cat "$stamp") -> $settings_version; log: $log)"
+  fi
+  metrics='HKCU\Control Panel\Desktop\WindowMetrics'
+  settings=(
+    "crash dialog off|HKCU\\Software\\Wine\\WineDbg|ShowCrashDialog|REG_DWORD|0"
+    "window frames drawn by Wine|HKCU\\Software\\Wine\\X11 Driver|Decorated|REG_SZ|N"
+    "message box text font|$metrics|MessageFont|REG_BINARY|$(logfont 'MS Sans Serif' 400)"
+    "caption font|$metrics|CaptionFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+  )
+  for setting in "${settings[@]}"; do
+    IFS='|' read -r what key name type data <<<"$setting"
+    wine reg add "$key" /v "$name" /t "$type" /d "$data" /f </dev/null >>"$log" 2>&1 {lock}>&- ||
+      fail "could not set the $what ($key\\$name) in $prefix"
+  done
+  # The settings reach the registry file when the server ends, a few seconds
+  # after its last program; another run's program may keep it up longer.
+  timeout 10 wineserver -w || true
 fi
 
 # Checked on every run, whatever the stamp says: cheap, and it mends a prefix

@@ -8,10 +8,10 @@ loader=wine
 case $1 in --loader=*) loader=${1#--loader=}; shift ;; esac
 build=$1
 shift
-export WINEPREFIX="$build/wine/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml='
 if [ -f "$build/wine/session.env" ]; then
   . "$build/wine/session.env"
+else
+  . "$(dirname "$0")/wine-env.sh"
+  wine_env "$build/wine/prefix"
 fi
 exec "$loader" "$@"

@@ -9,6 +9,7 @@ import collections
 import os
 import queue
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -55,18 +56,20 @@ STEP_TIMEOUT = 20.0
 
 
 def session_env():
-    """The environment of the session's Wine: its prefix, and its Xvfb as DISPLAY."""
-    build = CONFIG["build"]
-    env = dict(os.environ)
-    env["WINEPREFIX"] = os.path.join(build, "wine", "prefix")
-    env["WINEDEBUG"] = "-all"
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    with open(os.path.join(build, "wine", "session.env")) as f:
-        match = re.search(r"DISPLAY=(\S+)", f.read())
-    if not match:
-        raise RuntimeError("no DISPLAY in the session's session.env")
-    env["DISPLAY"] = match.group(1)
-    return env
+    """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
+    as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
+    path = os.path.join(CONFIG["build"], "wine", "session.env")
+    written = {}
+    with open(path) as f:
+        for line in f:
+            words = shlex.split(line)
+            if len(words) == 2 and words[0] == "export" and "=" in words[1]:
+                name, value = words[1].split("=", 1)
+                written[name] = value
+    for name in ("WINEPREFIX", "DISPLAY"):
+        if not written.get(name):
+            raise RuntimeError("no %s in %s" % (name, path))
+    return dict(os.environ, **written)
 
 
 def wait_until(condition, timeout=STEP_TIMEOUT, interval=0.05, what="condition"):

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""The project's commands as a user runs them.
+
+  test_commands.py --build BUILD [TEST...]
+
+Every command the README names answers -h/--help and rejects a wrong word,
+before it installs or builds anything. tools/run.sh, on the build folder BUILD
+(its win32 and win64 trees built): a display that cannot be opened fails with
+its message; a program on a display, a stroke drawn on it, survives runs
+without a display in the same folder; two runs without a display at once both
+finish, each with its screenshot; an interrupted run ends what it started.
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = None  # set by main()
+
+# Bounds that only keep a broken run from hanging the suite; nothing is timed.
+RUN_TIMEOUT = 900
+WINDOW_TIMEOUT = 600
+
+
+# --------------------------------------------------------------------------
+# Help and argument checks.
+
+# Each command the README names, and a wrong word it must refuse besides an
+# unknown option: an argument too many.
+COMMANDS = [
+    ("tools/run.sh", ["--64", "extra"]),
+    ("tools/test.sh", ["extra"]),
+    ("tools/package.sh", ["extra"]),
+    ("bench/run.sh", ["extra"]),
+    ("tests/e2e/alpha-guide.sh", ["some-dir", "extra"]),
+    ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
+]
+
+# Stand-ins for what installing, building and running would call: each leaves
+# a mark, so that a command that goes on to work is seen.
+WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb"]
+
+
+class HelpAndArguments(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="lintrove-help-")
+        cls.shims = os.path.join(cls.scratch.name, "bin")
+        cls.marks = os.path.join(cls.scratch.name, "marks")
+        os.makedirs(cls.shims)
+        for tool in WORK_TOOLS:
+            path = os.path.join(cls.shims, tool)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\necho \"%s $*\" >>'%s'\nexit 1\n" % (tool, cls.marks))
+            os.chmod(path, 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def run_command(self, command, words):
+        build = os.path.join(self.scratch.name, "build-never-made")
+        env = dict(os.environ, PATH=self.shims + os.pathsep + os.environ["PATH"], LINTROVE_BUILD=build)
+        run = subprocess.run([os.path.join(ROOT, command)] + words, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        worked = open(self.marks).read() if os.path.exists(self.marks) else ""
+        if os.path.exists(self.marks):
+            os.remove(self.marks)
+        self.assertEqual(worked, "", "%s %s went on to work: it called %s" % (command, " ".join(words), worked))
+        self.assertFalse(os.path.exists(build), "%s %s made the build folder" % (command, " ".join(words)))
+        return run
+
+    def test_help_and_wrong_words(self):
+        for command, extra in COMMANDS:
+            for words in (["--help"], ["-h"]):
+                with self.subTest(command=command, words=words):
+                    run = self.run_command(command, words)
+                    self.assertEqual((run.returncode, run.stderr), (0, ""), "%s %s" % (command, words))
+                    self.assertTrue(run.stdout.lower().startswith("usage: " + command.lower()),
+                                    "%s %s: expected the usage first, got %r" % (command, words, run.stdout[:200]))
+                    self.assertIn("LINTROVE_BUILD", run.stdout, "%s: the help names no environment variable" % command)
+            usage_line = self.run_command(command, ["--help"]).stdout.splitlines()[0]
+            for words in (["--no-such-option"], extra):
+                with self.subTest(command=command, words=words):
+                    run = self.run_command(command, words)
+                    self.assertEqual((run.returncode, run.stdout), (2, ""),
+                                     "%s %s: stderr %r" % (command, words, run.stderr))
+                    self.assertIn(usage_line, run.stderr, "%s %s: expected the usage on stderr" % (command, words))
+
+
+# --------------------------------------------------------------------------
+# tools/run.sh on the build folder.
+
+
+def run_env(display=None):
+    env = dict(os.environ, LINTROVE_BUILD=BUILD)
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def run_sh(*words, display=None, **popen):
+    """Starts tools/run.sh in a process group of its own; its output goes to files."""
+    out = tempfile.TemporaryFile(mode="w+")
+    err = tempfile.TemporaryFile(mode="w+")
+    # SIGINT as a terminal leaves it, whatever the test was started with.
+    process = subprocess.Popen(["env", "--default-signal=INT", os.path.join(ROOT, "tools", "run.sh")] + list(words),
+                               env=run_env(display),
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True, **popen)
+    process.out, process.err = out, err
+    return process
+
+
+def output(process):
+    texts = []
+    for f in (process.out, process.err):
+        f.seek(0)
+        texts.append(f.read())
+    return texts
+
+
+def finish(process, timeout=RUN_TIMEOUT):
+    """Waits for a run; returns (exit code, stdout, stderr)."""
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait()
+        raise AssertionError("tools/run.sh did not end within %d s; its output: %r" % (timeout, output(process)))
+    return (process.returncode,) + tuple(output(process))
+
+
+def wait_output(process, pattern, timeout=WINDOW_TIMEOUT):
+    """Waits until the run's stderr matches pattern; returns the match."""
+    deadline = time.monotonic() + timeout
+    while True:
+        match = re.search(pattern, output(process)[1])
+        if match:
+            return match
+        if process.poll() is not None:
+            raise AssertionError("tools/run.sh ended (exit %d) before saying %r; its output: %r"
+                                 % (process.returncode, pattern, output(process)))
+        if time.monotonic() >= deadline:
+            raise AssertionError("tools/run.sh did not say %r within %d s; its output: %r"
+                                 % (pattern, timeout, output(process)))
+        time.sleep(0.2)
+
+
+def free_display():
+    """A display number no X server has, now."""
+    for number in range(90, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise AssertionError("no free display number")
+
+
+class Xvfb:
+    """An X server of the test's own, standing for a user's display."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise AssertionError("Xvfb named no display")
+        self.display = ":" + number
+
+    def x(self, *command):
+        return subprocess.run([str(c) for c in command], env=dict(os.environ, DISPLAY=self.display), check=True,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True, timeout=60).stdout
+
+    def window(self, name):
+        """(left, top) of the top-level window of that name on screen."""
+        match = re.search(r'(0x[0-9a-f]+) "%s"' % re.escape(name), self.x("xwininfo", "-root", "-tree"))
+        if not match:
+            raise AssertionError("no window %r on %s" % (name, self.display))
+        info = self.x("xwininfo", "-id", match.group(1))
+        return (int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1)),
+                int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1)))
+
+    def dark_columns(self, left, right, y):
+        """The columns from left to right whose pixel at row y (or one either side) is dark."""
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                              "%dx3+%d+%d" % (right - left, left, y - 1), "-depth", "8", "ppm:-"],
+                             check=True, stdout=subprocess.PIPE, timeout=60).stdout
+        width = right - left
+        data = ppm[-width * 3 * 3:]
+        return [x for x in range(width)
+                if any(max(data[(row * width + x) * 3:(row * width + x) * 3 + 3]) < 100 for row in range(3))]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class RunCommand(unittest.TestCase):
+    def test_a_display_that_cannot_be_opened_fails_with_its_message(self):
+        for words, display in [([], free_display()), (["--64"], free_display()), ([], "bogus")]:
+            with self.subTest(words=words, display=display):
+                status, out, err = finish(run_sh(*words, display=display), timeout=300)
+                self.assertEqual(status, 1, "expected exit 1; stdout %r, stderr %r" % (out, err))
+                self.assertIn('cannot open the X display "%s"' % display, err)
+                self.assertIn("env -u DISPLAY", err, "the message should say how to run without a display")
+                self.assertNotIn("starting GdipLintrove", err)
+
+    def test_a_program_on_a_display_survives_a_run_without_one(self):
+        screen = Xvfb()
+        self.addCleanup(screen.close)
+        shown = run_sh(display=screen.display)
+        self.addCleanup(lambda: shown.poll() is None and os.killpg(shown.pid, signal.SIGTERM))
+        wait_output(shown, r"GdipLintrove is open on display")
+
+        # A horizontal stroke across the canvas, which lies below the caption at the dialog's left.
+        left, top = screen.window("GDIPlus Lintrove")
+        y, x0, x1 = top + 200, left + 60, left + 300
+        screen.x("xdotool", "mousemove", x0, y, "click", "1")
+        screen.x("xdotool", "mousedown", "1")
+        for x in range(x0, x1 + 1, 40):
+            screen.x("xdotool", "mousemove", x, y)
+        screen.x("xdotool", "mouseup", "1")
+        span = (x0 + 10, x1 - 10)
+        deadline = time.monotonic() + 30
+        while len(screen.dark_columns(*span, y)) < span[1] - span[0] and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(len(screen.dark_columns(*span, y)), span[1] - span[0], "the stroke never showed")
+
+        status, out, err = finish(run_sh())
+        self.assertEqual(status, 0, "the run without a display: stdout %r, stderr %r" % (out, err))
+        self.assertIsNone(shown.poll(), "the program on the display ended: %r" % (output(shown),))
+        self.assertEqual(screen.window("GDIPlus Lintrove"), (left, top))
+        dark = screen.dark_columns(*span, y)
+        self.assertEqual(len(dark), span[1] - span[0], "the stroke is no longer whole on the display: %d of %d columns"
+                         % (len(dark), span[1] - span[0]))
+
+        screen.x("xdotool", "key", "alt+F4")
+        status, out, err = finish(shown, timeout=120)
+        self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
+        # A user's display outlives Wine's services, which end a few seconds after the program.
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
+                       timeout=60)
+
+    def test_two_runs_without_a_display_at_once_both_finish(self):
+        started = time.time()
+        runs = {"win32": run_sh(), "win64": run_sh("--64")}
+        results = {arch: finish(run) for arch, run in runs.items()}
+        waited = 0
+        for arch, (status, out, err) in results.items():
+            with self.subTest(arch):
+                self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+                shot = os.path.join(BUILD, "GdipLintrove-win64-screenshot.png" if arch == "win64"
+                                    else "GdipLintrove-screenshot.png")
+                self.assertIn("screenshot saved to %s" % shot, out)
+                self.assertGreater(os.path.getmtime(shot), started, "%s was not written by this run" % shot)
+                with open(shot, "rb") as f:
+                    head = f.read(24)
+                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                size = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+                # The dialog's client area is 696 x 406; the frame Wine draws comes around it.
+                self.assertTrue(size[0] > 696 and size[1] > 406, "%s is %d x %d" % ((shot,) + size))
+                waited += "waiting for it to end" in err
+        self.assertEqual(waited, 1, "one of the runs should have waited for the other, saying so")
+
+    def test_an_interrupted_run_ends_what_it_started(self):
+        # Ctrl-C reaches the whole process group; SIGTERM (from kill) the command alone.
+        for name, signal_number, status, send in [("SIGINT", signal.SIGINT, 130, os.killpg),
+                                                  ("SIGTERM", signal.SIGTERM, 143, os.kill)]:
+            with self.subTest(name):
+                run = run_sh()
+                display = wait_output(run, r"private Xvfb \(:(\d+);").group(1)
+                send(run.pid, signal_number)
+                got = finish(run, timeout=120)
+                self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
+                self.assertFalse(os.path.exists("/tmp/.X11-unix/X" + display), "the run's Xvfb :%s still runs" % display)
+                self.assertEqual(got[0], status, "stdout %r, stderr %r" % got[1:])
+                self.assertIn("interrupted (%s)" % name, got[2])
+                self.assertRegex(got[2], r"ended GdipLintrove \(pid \d+\)", "the run should say it ended the program")
+
+
+def group_members(group):
+    """The processes of a process group that still run (zombies, ended and
+    waiting to be reaped by init, do not count): [(pid, command), ...]."""
+    members = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % pid) as f:
+                command = f.read().replace("\0", " ").strip()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            members.append((int(pid), command))
+    return members
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="the build folder whose win32 and win64 trees are built")
+    parser.add_argument("tests", nargs="*", help="Class or Class.test names (default: all)")
+    args = parser.parse_args()
+    BUILD = os.path.abspath(args.build)
+    module = sys.modules[__name__]
+    loader = unittest.TestLoader()
+    suite = loader.loadTestsFromNames(args.tests, module) if args.tests else loader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

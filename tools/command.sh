@@ -1,0 +1,107 @@
+# Sourced by the project's commands: help and argument checks, one-line
+# progress, the build folder, and ending what a command started, also when it
+# is interrupted. Expects $command (its name in messages) and, before the help
+# is asked for, $usage (its help text, ending with the environment variables
+# it reads).
+
+# The help's line for the variable that every command reads.
+build_help="  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
+                  path is taken from the current folder)"
+
+# usage_help: the help text on stdout, exit 0.
+usage_help() {
+  printf '%s\n' "$usage"
+  exit 0
+}
+
+# usage_error WHAT: what was wrong and the help text on stderr, exit 2.
+usage_error() {
+  echo "$command: $1" >&2
+  printf '%s\n' "$usage" >&2
+  exit 2
+}
+
+# no_arguments ARGS...: for a command that takes none but -h/--help.
+no_arguments() {
+  case ${1:-} in
+    "") ;;
+    -h | --help) usage_help ;;
+    -*) usage_error "unknown option: $1" ;;
+    *) usage_error "unexpected argument: $1" ;;
+  esac
+  if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
+}
+
+# say TEXT: one line of progress, on stderr.
+say() {
+  echo "$command: $*" >&2
+}
+
+# build_folder ROOT: the build folder, $LINTROVE_BUILD taken relative to where
+# the command was started, or ROOT/build.
+build_folder() {
+  realpath -m -- "${LINTROVE_BUILD:-$1/build}"
+}
+
+# proc_start PID: when the process started (clock ticks since boot), or nothing
+# when there is no such process. With the pid it names one process for good:
+# a pid can be used again, this pair cannot.
+proc_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  # shellcheck disable=SC2086  # the fields after the name, split on spaces
+  set -- $stat
+  echo "${20}"
+}
+
+# is_process PID START: whether PID is still the process that started at START.
+is_process() {
+  [ -n "$1" ] && [ -n "$2" ] && [ "$(proc_start "$1")" = "$2" ]
+}
+
+# end_group PGID: ends a process group we started, politely first.
+end_group() {
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  local _
+  for _ in $(seq 50); do
+    kill -0 -- "-$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+# run_step COMMAND...: runs COMMAND in a process group of its own and waits for
+# it, so that an interrupt ends all of it (its own children included). The
+# shell starts it with SIGINT ignored; it gets SIGINT back, as from a terminal.
+step_group=
+run_step() {
+  setsid env --default-signal=INT "$@" </dev/null &
+  step_group=$!
+  local status=0
+  wait "$step_group" || status=$?
+  step_group=
+  return "$status"
+}
+
+# handle_interrupts: from here on, SIGINT and SIGTERM end the running step,
+# say so, and exit (130, 143); at every exit the command's own `cleanup`
+# function, when it has one, runs once.
+handle_interrupts() {
+  trap 'interrupted INT 130' INT
+  trap 'interrupted TERM 143' TERM
+  trap 'finish' EXIT
+}
+interrupted() {
+  trap '' INT TERM
+  say "interrupted (SIG$1): ending what it started"
+  if [ -n "$step_group" ]; then end_group "$step_group"; fi
+  exit "$2"
+}
+finish() {
+  local status=$?
+  trap - EXIT
+  trap '' INT TERM
+  if declare -F cleanup >/dev/null; then cleanup || true; fi
+  exit "$status"
+}
