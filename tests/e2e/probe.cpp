@@ -25,6 +25,9 @@
 //                       DLL beside the probe on the program's GUI thread
 //   bitmap              the canvas bitmap as that hook sees it: "WIDTH HEIGHT FORMAT"
 //                       (FORMAT: its GDI+ pixel format, 0x0026200A for 32bppARGB)
+//   queued              the mouse and key input still waiting in the program's GUI
+//                       thread when the hook ran there, as GetQueueStatus's high
+//                       word "0xFLAGS" (0x0 once all input that reached it is handled)
 //   quit
 //
 // Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
@@ -208,6 +211,10 @@ std::string WordsAnswer(HWND dialog, const std::string& command, const std::stri
                       static_cast<unsigned>(wordsRequest->pixelFormat));
         return item;
     }
+    if (command == "queued") {
+        std::snprintf(item, sizeof item, "0x%lX", static_cast<unsigned long>(wordsRequest->queuedInput));
+        return item;
+    }
     std::string out;
     for (size_t i = 0; i < points.size(); ++i) {
         std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ",
@@ -280,6 +287,7 @@ std::string Answer(const std::string& command, const std::string& argument) {
     }
     if (command == "word") return WordsAnswer(dialog, command, argument);
     if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
+    if (command == "queued") return WordsAnswer(dialog, command, std::string());
     if (command == "slot") {
         std::snprintf(line, sizeof line, "0x%08lX",
                       static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));

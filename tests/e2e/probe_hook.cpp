@@ -73,7 +73,9 @@ void Answer(HWND canvas, DWORD probeId) {
     if (section != nullptr && ready != nullptr) {
         void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(ProbeWords));
         if (view != nullptr) {
-            ReadWords(canvas, static_cast<ProbeWords*>(view));
+            ProbeWords* request = static_cast<ProbeWords*>(view);
+            ReadWords(canvas, request);
+            request->queuedInput = HIWORD(GetQueueStatus(QS_INPUT));
             UnmapViewOfFile(view);
             SetEvent(ready);
         }

@@ -28,6 +28,10 @@ struct ProbeWords {
     UINT height;
     INT pixelFormat;  // the bitmap's own format, not the lock's
     DWORD words[kMaxWords];
+    // What the program's GUI thread still had waiting in its queue when the hook
+    // answered: the high word of GetQueueStatus(QS_INPUT), 0 when every mouse
+    // and key message that had reached the thread was handled.
+    DWORD queuedInput;
 };
 
 // The names of one probe's section and event, made from its process id.
