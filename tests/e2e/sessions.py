@@ -172,11 +172,19 @@ def describe(action):
         return "wheel %+d" % action[1]
     if kind == "box":
         return "open Check GDI+"
+    if kind == "end":
+        return "the end, with the version boxes left open closed"
     return "close a version box"
 
 
 # --------------------------------------------------------------------------
 # Running a session against the program.
+
+
+def where(index, action):
+    if action[0] == "end":
+        return "at the end (%s)" % describe(action)
+    return "after action %d (%s)" % (index + 1, describe(action))
 
 
 def fmt(value):
@@ -216,7 +224,7 @@ class Runner:
                 break
             time.sleep(0.02)
         wrong = [k for k in ("slot", "pos", "field", "boxes") if got[k] != expected[k]]
-        message = "after action %d (%s): %s" % (index + 1, describe(action), "; ".join(
+        message = "%s: %s" % (where(index, action), "; ".join(
             "%s expected %s, got %s" % (k, fmt(expected[k]), fmt(got[k])) for k in wrong))
         raise Divergence(wrong[0], index, message, self.save_shot("divergence"))
 
@@ -270,6 +278,20 @@ class Runner:
         kind = action[0]
         getattr(self, "do_" + kind)(*action[1:])
 
+    def expect_clip(self, expected, what):
+        """The rectangle the cursor is held in: the canvas's client area during
+        a stroke, the whole screen otherwise."""
+        deadline = time.monotonic() + CHECK_TIMEOUT
+        while True:
+            got = self.probe.clip()
+            if got == expected or time.monotonic() >= deadline:
+                break
+            time.sleep(0.02)
+        if got != expected:
+            raise Divergence("clip", self.index, "%s: %s: the cursor expected held in %s, got %s"
+                             % (where(self.index, self.action), what, expected, got),
+                             self.save_shot("divergence"))
+
     def do_stroke(self, points):
         m = self.model
         self.counts["strokes"] += 1
@@ -277,20 +299,17 @@ class Runner:
         move_surely(*self.screen_point(first))
         started = m.press(first)
         press()
-        if started:
-            wait_until(lambda: self.probe.clip() == self.canvas.confinement,
-                       what="the press at %s to hold the cursor in the canvas" % (first,))
         self.idle()
+        self.expect_clip(self.canvas.confinement if started else self.free,
+                         "the press at %s" % (first,))
         for point in points[1:]:
             m.move(tuple(point))
             move(*self.screen_point(point))
             self.idle()
         release()
         m.release()
-        if started:
-            wait_until(lambda: self.probe.clip() != self.canvas.confinement,
-                       what="the release to free the cursor")
         self.idle()
+        self.expect_clip(self.free, "the release")
         move_surely(*self.canvas.outside)
 
     def do_preset(self, name):
@@ -318,8 +337,8 @@ class Runner:
         position = self.probe.pos()
         if direction > 0 and position < before or direction < 0 and position > before \
                 or direction == 0 and position != before:
-            raise Divergence("pos", self.index, "after action %d (%s): the slider went from %d to %d, the wrong way"
-                             % (self.index + 1, describe(self.action), before, position), self.save_shot("divergence"))
+            raise Divergence("pos", self.index, "%s: the slider went from %d to %d, the wrong way"
+                             % (where(self.index, self.action), before, position), self.save_shot("divergence"))
         self.model.slider_released(position)
 
     def do_drag(self, offsets):
@@ -335,8 +354,8 @@ class Runner:
             self.slider_by_mouse(thumb, [], 0)
         focus = self.probe.focus()
         if focus != ALPHA_TRACK:
-            raise Divergence("focus", self.index, "after action %d (%s): the focus expected on the slider (%d), got %r"
-                             % (self.index + 1, describe(self.action), ALPHA_TRACK, focus), self.save_shot("divergence"))
+            raise Divergence("focus", self.index, "%s: the focus expected on the slider (%d), got %r"
+                             % (where(self.index, self.action), ALPHA_TRACK, focus), self.save_shot("divergence"))
 
     def do_keys(self, names):
         self.focus_slider()
@@ -451,6 +470,7 @@ class Runner:
         try:
             program.start()
             self.canvas = Canvas(self.probe)
+            self.free = self.probe.clip()
             if (self.canvas.width, self.canvas.height) != (model.WIDTH, model.HEIGHT):
                 raise HarnessError("the canvas client is %dx%d, the model's %dx%d"
                                    % (self.canvas.width, self.canvas.height, model.WIDTH, model.HEIGHT))
@@ -458,16 +478,20 @@ class Runner:
             self.action = ["start"]
             for index, action in enumerate(actions):
                 self.index, self.action = index, action
-                self.do(action)
+                try:
+                    self.do(action)
+                except AssertionError as e:  # a wait that timed out
+                    raise Divergence("stuck", index, "during action %d (%s): %s"
+                                     % (index + 1, describe(action), e), self.save_shot("divergence"))
                 self.counts["actions"] += 1
                 self.check_state(index, action)
                 if action[0] == "stroke":
-                    self.check_words(index, "after action %d (%s)" % (index + 1, describe(action)))
+                    self.check_words(index, where(index, action))
             end = len(actions)
             self.index, self.action = end, ["end"]
             while self.model.boxes:
                 self.do_ok()
-            self.check_state(end, ["ok"])
+            self.check_state(end, ["end"])
             self.check_words(end, "at the end")
             self.check_screen(end)
         finally:
@@ -482,8 +506,9 @@ class Runner:
 def shrink(actions, divergence, attempt, budget_seconds):
     """Cuts actions down while attempt(candidate) gives a divergence of the same
     kind: drops what follows the divergence, then runs of actions (halves down
-    to single ones), then the points of each stroke, then moves points towards
-    the canvas's corner. Returns (actions, divergence, tries)."""
+    to single ones), then the points of each stroke, keys and moves of each
+    drag, then moves the points halfway towards the canvas's corner (0, 0),
+    again and again. Returns (actions, divergence, tries)."""
     deadline = time.monotonic() + budget_seconds
     tries = 0
 
@@ -510,35 +535,38 @@ def shrink(actions, divergence, attempt, budget_seconds):
             else:
                 start += chunk
         chunk //= 2
-    for i in range(len(best)):
-        if best[i][0] != "stroke":
-            continue
-        j = len(best[i][1]) - 1
-        while j >= 1 and i < len(best):
-            points = best[i][1][:j] + best[i][1][j + 1:]
-            candidate = best[:i] + [["stroke", points]] + best[i + 1:]
-            found = still(candidate)
-            if found is not None:
-                best, divergence = cut(found, candidate), found
-            j -= 1
-        if i >= len(best):
-            break
-        for j in range(len(best[i][1])):
-            while True:
-                x, y = best[i][1][j]
-                if (x, y) == (x // 2, y // 2) or x < 0 or y < 0:
-                    break
-                points = [list(p) for p in best[i][1]]
-                points[j] = [x // 2, y // 2]
-                candidate = best[:i] + [["stroke", points]] + best[i + 1:]
+    # The lists inside actions: a stroke's points, keys, a drag's moves.
+    i = 0
+    while i < len(best):
+        if best[i][0] in ("stroke", "keys", "drag"):
+            j = len(best[i][1]) - 1
+            while i < len(best) and j >= (1 if best[i][0] == "stroke" else 0) and len(best[i][1]) > 1:
+                candidate = best[:i] + [[best[i][0], best[i][1][:j] + best[i][1][j + 1:]]] + best[i + 1:]
                 found = still(candidate)
-                if found is None:
-                    break
-                best, divergence = cut(found, candidate), found
+                if found is not None:
+                    best, divergence = cut(found, candidate), found
+                j -= 1
+        i += 1
+    # A stroke's points towards the canvas's corner (0, 0).
+    i = 0
+    while i < len(best):
+        if best[i][0] == "stroke":
+            for j in range(len(best[i][1])):
+                while i < len(best):
+                    x, y = best[i][1][j]
+                    nearer = [int(x / 2), int(y / 2)]
+                    if nearer == [x, y]:
+                        break
+                    points = [list(p) for p in best[i][1]]
+                    points[j] = nearer
+                    candidate = best[:i] + [["stroke", points]] + best[i + 1:]
+                    found = still(candidate)
+                    if found is None:
+                        break
+                    best, divergence = cut(found, candidate), found
                 if i >= len(best):
                     break
-            if i >= len(best):
-                break
+        i += 1
     return best, divergence, tries
 
 
