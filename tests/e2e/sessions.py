@@ -378,10 +378,15 @@ class Runner:
         wait_until(lambda: len(self.probe.boxes()) >= self.model.boxes,
                    what="version box %d to open" % self.model.boxes)
         self.idle()
+        boxes = self.probe.boxes()
+        texts = [box["text"] for box in boxes]
+        if any(text != self.version for text in texts):
+            raise Divergence("box text", self.index, "%s: the version boxes expected to show %r, got %r"
+                             % (where(self.index, self.action), self.version, texts), self.save_shot("divergence"))
         # Every box this session opens must lie clear of the dialog, or the
         # model's input would land on the box.
         dialog = self.probe.window(0)
-        for box in self.probe.boxes():
+        for box in boxes:
             bl, bt, br, bb = box["rect"]
             if bl < dialog[2] and br > dialog[0] and bt < dialog[3] and bb > dialog[1]:
                 raise HarnessError("a version box %s covers the dialog %s" % (box["rect"], dialog))
@@ -471,6 +476,9 @@ class Runner:
             program.start()
             self.canvas = Canvas(self.probe)
             self.free = self.probe.clip()
+            # What the box should show: the file version of the gdiplus.dll
+            # that the probe, of the same architecture, finds.
+            self.version = self.probe.version("gdiplus.dll")
             if (self.canvas.width, self.canvas.height) != (model.WIDTH, model.HEIGHT):
                 raise HarnessError("the canvas client is %dx%d, the model's %dx%d"
                                    % (self.canvas.width, self.canvas.height, model.WIDTH, model.HEIGHT))
@@ -485,7 +493,8 @@ class Runner:
                                      % (index + 1, describe(action), e), self.save_shot("divergence"))
                 self.counts["actions"] += 1
                 self.check_state(index, action)
-                if action[0] == "stroke":
+                # A box leaves the canvas as it was, too.
+                if action[0] in ("stroke", "box", "ok"):
                     self.check_words(index, where(index, action))
             end = len(actions)
             self.index, self.action = end, ["end"]
@@ -613,6 +622,10 @@ def main(argv=None):
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots), loader=args.loader)
     os.makedirs(harness.CONFIG["shots"], exist_ok=True)
+    if not os.path.exists(os.path.join(harness.CONFIG["build"], "wine", "session.env")):
+        print("sessions: no Wine session runs for %s (tools/wine-session.sh start %s starts one)"
+              % (args.build, args.build), file=sys.stderr)
+        return 1
 
     def stop(signum, frame):
         raise KeyboardInterrupt
