@@ -81,8 +81,15 @@ configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain
 build_tree "$tree" GdipLintrove cursors lintrove_probe
 
 session_started=""
+child=""
 cleanup() {
   trap - EXIT INT TERM
+  if [ -n "$child" ]; then
+    # The sessions end their program and probe on SIGTERM (a background job
+    # of a script ignores SIGINT).
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
   if [ -n "$session_started" ]; then
     "$root/tools/wine-session.sh" stop "$tree" || true
   fi
@@ -98,8 +105,12 @@ session_started=1
 
 shots="$tree/random-sessions"
 mkdir -p "$shots"
-status=0
+# In the background, so that a signal to this script is acted on at once.
 python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
-  --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}" || status=$?
+  --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}" &
+child=$!
+status=0
+wait "$child" || status=$?
+child=""
 exit "$status"
