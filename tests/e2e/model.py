@@ -21,15 +21,7 @@ HEIGHT = 382
 PALETTE_SIZE = 192  # the palette's client area, 12 cells of 16 pixels each way
 
 # Control ids, as the dialog template numbers them.
-CANVAS = 1001
-CHECK_GDIP = 1002
-ALPHA_TRACK = 1004
-ALPHA_EDIT = 1005
-OPQ = 1006
-PCT50 = 1007
-PCT75 = 1008
-PCT25 = 1009
-TRNS = 1010
+from harness import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PCT25, PCT50, PCT75, TRNS  # noqa: E402,F401
 
 # Preset button -> (number the field shows, slider position).
 PRESETS = {

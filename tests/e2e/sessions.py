@@ -34,12 +34,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
-from harness import (Canvas, Probe, Program, grab, move, move_surely, pointer_location, press,  # noqa: E402
-                     release, wait_until, xdotool)
+from harness import (PALETTE, Canvas, Probe, Program, grab, move, move_surely, press, release,  # noqa: E402
+                     wait_until, xdotool)
 import model  # noqa: E402
 from model import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE_SIZE, PRESET_NAMES, Model  # noqa: E402
 
-PALETTE = 1014
 PRESET_IDS = {name: button for button, name in PRESET_NAMES.items()}
 KEYS = ["Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"]
 SCREEN_TOLERANCE = 2  # per channel, as the alpha guide allows
