@@ -28,6 +28,9 @@
 //   queued              the mouse and key input still waiting in the program's GUI
 //                       thread when the hook ran there, as GetQueueStatus's high
 //                       word "0xFLAGS" (0x0 once all input that reached it is handled)
+//   hold                keeps the program's GUI thread waiting in the hook, as a busy
+//                       program would be, until "letgo" (at most 10 s): "held"
+//   letgo               lets a held GUI thread go on: "ok"
 //   quit
 //
 // Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
@@ -129,6 +132,7 @@ HHOOK wordsHook = nullptr;
 DWORD hookedThread = 0;
 ProbeWords* wordsRequest = nullptr;
 HANDLE wordsReady = nullptr;
+HANDLE letGo = nullptr;
 
 // Loads the hook DLL from the probe's own folder.
 HMODULE HookModule() {
@@ -146,7 +150,7 @@ HMODULE HookModule() {
 
 // Has the hook read the words at points into wordsRequest: "" when it did,
 // else the answer that says why not.
-std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points) {
+std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points, bool hold = false) {
     HWND canvas = GetDlgItem(dialog, kCanvasId);
     if (canvas == nullptr) return "none";
     if (wordsRequest == nullptr) {
@@ -159,6 +163,10 @@ std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points) {
         wordsRequest = static_cast<ProbeWords*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(ProbeWords)));
         wordsReady = CreateEventW(nullptr, FALSE, FALSE, eventName);
         if (wordsRequest == nullptr || wordsReady == nullptr) return "error no shared section";
+        wchar_t letGoName[64];
+        ProbeLetGoName(GetCurrentProcessId(), letGoName, 64);
+        letGo = CreateEventW(nullptr, FALSE, FALSE, letGoName);
+        if (letGo == nullptr) return "error no let-go event";
     }
     const DWORD thread = GetWindowThreadProcessId(canvas, nullptr);
     if (thread != hookedThread) {
@@ -175,6 +183,8 @@ std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points) {
     wordsRequest->count = static_cast<LONG>(points.size());
     std::copy(points.begin(), points.end(), wordsRequest->points);
     wordsRequest->status = -1;
+    wordsRequest->hold = hold ? 1 : 0;
+    if (hold) ResetEvent(letGo);
     ResetEvent(wordsReady);
     static const UINT message = RegisterWindowMessageW(kReadWordsMessage);
     if (!PostMessageW(canvas, message, GetCurrentProcessId(), 0)) return "error PostMessageW failed";
@@ -288,6 +298,11 @@ std::string Answer(const std::string& command, const std::string& argument) {
     if (command == "word") return WordsAnswer(dialog, command, argument);
     if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
     if (command == "queued") return WordsAnswer(dialog, command, std::string());
+    if (command == "hold") {
+        const std::string error = ReadCanvasWords(dialog, std::vector<POINT>(), true);
+        return error.empty() ? "held" : error;
+    }
+    if (command == "letgo") return letGo != nullptr && SetEvent(letGo) ? "ok" : "error nothing held";
     if (command == "slot") {
         std::snprintf(line, sizeof line, "0x%08lX",
                       static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));

@@ -76,8 +76,19 @@ void Answer(HWND canvas, DWORD probeId) {
             ProbeWords* request = static_cast<ProbeWords*>(view);
             ReadWords(canvas, request);
             request->queuedInput = HIWORD(GetQueueStatus(QS_INPUT));
+            const bool hold = request->hold != 0;
             UnmapViewOfFile(view);
+            HANDLE letGo = nullptr;
+            if (hold) {
+                wchar_t letGoName[64];
+                ProbeLetGoName(probeId, letGoName, 64);
+                letGo = OpenEventW(SYNCHRONIZE, FALSE, letGoName);
+            }
             SetEvent(ready);
+            if (letGo != nullptr) {
+                WaitForSingleObject(letGo, kHoldMs);
+                CloseHandle(letGo);
+            }
         }
     }
     if (ready != nullptr) CloseHandle(ready);

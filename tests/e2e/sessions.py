@@ -3,7 +3,8 @@
 by step against the independent model in model.py.
 
 A seeded generator makes a session: strokes with points inside and outside the
-canvas, presses on its edges, preset clicks, palette picks, drags of the
+canvas, presses on its edges, preset clicks, palette picks (some while the
+program is busy and the pointer moves on before it handles the press), drags of the
 slider's thumb, keyboard and wheel moves of the slider, "Check GDI+" boxes opened,
 used under and closed, in any order. Each session runs in a fresh program with
 xdotool input only. After every action the colour slot, the slider and the field
@@ -44,6 +45,7 @@ KEYS = ["Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"]
 SCREEN_TOLERANCE = 2  # per channel, as the alpha guide allows
 CHECK_TIMEOUT = 8.0  # how long a read may take to come to what the model says
 MARGIN = 60  # how far outside the canvas a stroke's points may lie
+BUSY_REACH = 60  # how far left of the palette a busy pick's pointer may go
 
 
 class Divergence(Exception):
@@ -74,7 +76,14 @@ def generate(seed, count):
         if kind == "stroke":
             actions.append(["stroke", stroke_points(rng)])
         elif kind == "pick":
-            actions.append(["pick", edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)])
+            pick = ["pick", edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)]
+            if rng.random() < 0.3:
+                # Pressed while the program is busy, and the pointer moved on
+                # before it handles the press: within the dialog (where Wine
+                # follows the pointer), left of the palette or right of it
+                # (columns out of the table), over its rows.
+                pick += [rng.randint(-BUSY_REACH, PALETTE_SIZE + 18), edge_biased(rng, PALETTE_SIZE)]
+            actions.append(pick)
         elif kind == "preset":
             actions.append(["preset", rng.choice(list(PRESET_IDS))])
         elif kind == "keys":
@@ -159,6 +168,8 @@ def describe(action):
     kind = action[0]
     if kind == "stroke":
         return "stroke " + " ".join("(%d,%d)" % tuple(p) for p in action[1])
+    if kind == "pick" and len(action) > 3:
+        return "pick palette (%d,%d) while busy, pointer then at (%d,%d)" % tuple(action[1:5])
     if kind == "pick":
         return "pick palette (%d,%d)" % (action[1], action[2])
     if kind == "preset":
@@ -317,11 +328,26 @@ class Runner:
         self.idle()
         self.model.preset(button)
 
-    def do_pick(self, cx, cy):
+    def do_pick(self, cx, cy, *moved):
+        """A click on palette client point (cx, cy). With moved: a click while
+        the program is busy (the probe holds its GUI thread), after which the
+        pointer goes on to moved before the program gets to the press."""
         left, top, _, _ = self.probe.client(PALETTE)
-        harness.click(left + cx, top + cy)
+        if not moved:
+            harness.click(left + cx, top + cy)
+            self.idle()
+            self.model.pick(cx, cy)
+            return
+        move_surely(left + cx, top + cy)
+        if self.probe.ask("hold") != "held":
+            raise HarnessError("the probe could not hold the program's GUI thread")
+        try:
+            xdotool("click", 1)
+            move(left + moved[0], top + moved[1])
+        finally:
+            self.probe.ask("letgo")
         self.idle()
-        self.model.pick(cx, cy)
+        self.model.pick(*moved)
 
     def slider_by_mouse(self, start, moves, direction):
         """Presses the slider at start, moves the pointer through moves, lets go;
