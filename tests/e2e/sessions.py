@@ -20,7 +20,8 @@ command that replays it.
 
 Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
 or the comma-separated LIST, in which "fresh" stands for a seed drawn afresh.
-Exit status: 0 when no session diverged, 1 when one did, 2 on a usage error.
+Exit status: 0 when every session ran and none diverged, 1 otherwise, 2 on a
+usage error.
 """
 
 import argparse
@@ -669,6 +670,7 @@ def main(argv=None):
     runner = Runner(probe, harness.CONFIG["shots"])
     divergences = 0
     sessions = 0
+    unrun = 0
     began = time.monotonic()
     try:
         for number, (seed, actions) in enumerate(plan, 1):
@@ -685,6 +687,10 @@ def main(argv=None):
                 divergences += 1
                 print("session %d/%d seed %s DIVERGED %s" % (number, len(plan), seed, found.message), flush=True)
                 report(runner, seed, actions, found, args)
+            except (HarnessError, AssertionError) as e:
+                # Not a finding about the program, but a session left unchecked.
+                unrun += 1
+                print("session %d/%d seed %s COULD NOT RUN: %s" % (number, len(plan), seed, e), flush=True)
     except KeyboardInterrupt:
         print("interrupted", file=sys.stderr, flush=True)
         return 130
@@ -692,9 +698,10 @@ def main(argv=None):
         release()
         probe.close()
     c = runner.counts
-    print("summary: %d sessions, %d actions, %d strokes, %d words compared, %d divergences (%.0f s)"
-          % (sessions, c["actions"], c["strokes"], c["words"], divergences, time.monotonic() - began), flush=True)
-    return 1 if divergences else 0
+    print("summary: %d sessions, %d actions, %d strokes, %d words compared, %d divergences%s (%.0f s)"
+          % (sessions, c["actions"], c["strokes"], c["words"], divergences,
+             ", %d sessions could not run" % unrun if unrun else "", time.monotonic() - began), flush=True)
+    return 1 if divergences or unrun else 0
 
 
 def report(runner, seed, actions, found, args):
@@ -712,6 +719,8 @@ def report(runner, seed, actions, found, args):
                 runner.run(candidate, "session-%s-shrink-%d" % (seed, trial[0]))
             except Divergence as d:
                 return d
+            except (HarnessError, AssertionError):
+                pass
             return None
 
         runner.keep_shots = False
