@@ -3,9 +3,10 @@
 random sessions check the program against) against the native model
 (line_model.h, through line_model_dump) on the same cases: the documented
 examples, clamping on every side, empty and one-pixel surfaces, and a seeded
-table of random segments in and around the canvas.
+table of random segments in and around the canvas. And the model's typed-in
+swatch table against the suite's rules of the table (swatch_rules.py).
 
-  line_model_port_test.py LINE_MODEL_DUMP
+  model_port_test.py LINE_MODEL_DUMP
 """
 
 import os
@@ -16,7 +17,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-from model import line_pixels  # noqa: E402
+from model import SWATCHES, line_pixels  # noqa: E402
+from swatch_rules import swatch_word  # noqa: E402
 
 CASES = [  # width, height, x0, y0, x1, y1
     (10, 10, 3, 3, 3, 3),
@@ -72,7 +74,14 @@ def main():
             if failures <= 5:
                 print("case %s: native %s, port %s" % (case, native, port))
     print("%d cases, %d differ between the native line model and its Python port" % (len(table), failures))
-    return 1 if failures else 0
+    # The swatch table the model has typed in, against the one the suite works
+    # out from the rules of the table (ramp and grey over the column, a recipe per row).
+    typos = [(x, y, SWATCHES[y][x], 0xFF000000 | swatch_word(x, y)) for y in range(12) for x in range(12)
+             if SWATCHES[y][x] != 0xFF000000 | swatch_word(x, y)]
+    for x, y, typed, ruled in typos[:5]:
+        print("swatch (%d, %d): the model has 0x%08X, the rules give 0x%08X" % (x, y, typed, ruled))
+    print("144 swatches, %d differ between the model's table and the rules" % len(typos))
+    return 1 if failures or typos else 0
 
 
 if __name__ == "__main__":
