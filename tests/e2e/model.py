@@ -20,8 +20,8 @@ WIDTH = 382
 HEIGHT = 382
 PALETTE_SIZE = 192  # the palette's client area, 12 cells of 16 pixels each way
 
-# Control ids, as the dialog template numbers them.
-from harness import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PCT25, PCT50, PCT75, TRNS  # noqa: E402,F401
+# The preset buttons' control ids, as the dialog template numbers them.
+from harness import OPQ, PCT25, PCT50, PCT75, TRNS  # noqa: E402
 
 # Preset button -> (number the field shows, slider position).
 PRESETS = {

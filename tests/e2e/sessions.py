@@ -36,10 +36,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
-from harness import (PALETTE, Canvas, Probe, Program, grab, move, move_surely, press, release,  # noqa: E402
-                     wait_until, xdotool)
+from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE, Canvas, Probe, Program, grab,  # noqa: E402
+                     move, move_surely, press, release, wait_until, xdotool)
 import model  # noqa: E402
-from model import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE_SIZE, PRESET_NAMES, Model  # noqa: E402
+from model import PALETTE_SIZE, PRESET_NAMES, Model  # noqa: E402
 
 PRESET_IDS = {name: button for button, name in PRESET_NAMES.items()}
 KEYS = ["Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"]
@@ -203,9 +203,8 @@ def fmt(value):
 
 
 class Runner:
-    def __init__(self, probe, shots, keep_shots=True):
+    def __init__(self, probe, keep_shots=True):
         self.probe = probe
-        self.shots = shots
         self.keep_shots = keep_shots
         self.counts = {"actions": 0, "strokes": 0, "words": 0}
 
@@ -667,7 +666,7 @@ def main(argv=None):
         print("seeds: %s (%d actions each)" % (", ".join(str(s) for s, _ in plan), args.actions), flush=True)
 
     probe = Probe()
-    runner = Runner(probe, harness.CONFIG["shots"])
+    runner = Runner(probe)
     divergences = 0
     sessions = 0
     unrun = 0
