@@ -1,17 +1,11 @@
-// The alpha rule of the "Alpha" group: alpha = 255 - slider position.
-// Platform-free.
+// The presets of the "Alpha" group. The alpha rule they and the slider follow
+// (AlphaFromPosition, WithAlpha) is in platform/colour.h, since the palette's
+// pick applies it too. Platform-free.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/colour.h"
-
-inline std::uint32_t AlphaFromPosition(std::uint32_t position) { return 255u - position; }
-
-// The colour word with its alpha byte replaced; red, green and blue kept.
-inline ColourWord WithAlpha(ColourWord colour, std::uint32_t alpha) {
-    return (alpha << 24) | (colour & kRgbMask);
-}
 
 struct AlphaPreset {
     int id;                  // the button's control id

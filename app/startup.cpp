@@ -51,17 +51,26 @@ void RegisterControlClasses() {
     RegisterClassExW(&windowClass);
 }
 
-void RunLintrove() {
+bool StartLintrove(const StartupOptions& options) {
     hInstance = GetModuleHandleW(nullptr);
     LoadClassCursors();
     RegisterControlClasses();
     CoInitialize(nullptr);
     InitCommonControls();
-    // Should GDI+ fail to start, the dialog still runs: its controls then get
-    // no GDI+ objects and draw nothing, and the program still exits with 0.
+    if (!options.startGdiplus) return false;
     const Gdiplus::GdiplusStartupInput startupInput(nullptr, FALSE, FALSE);
-    const bool gdiplusStarted = Gdiplus::GdiplusStartup(&GdiplusToken, &startupInput, nullptr) == Gdiplus::Ok;
-    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
+    return Gdiplus::GdiplusStartup(&GdiplusToken, &startupInput, nullptr) == Gdiplus::Ok;
+}
+
+void EndLintrove(bool gdiplusStarted) {
     if (gdiplusStarted) Gdiplus::GdiplusShutdown(GdiplusToken);
     CoUninitialize();
+}
+
+// Should GDI+ fail to start, the dialog still runs: its controls then get no
+// GDI+ objects and draw nothing, and the program still exits with 0.
+void RunLintrove(const StartupOptions& options) {
+    const bool gdiplusStarted = StartLintrove(options);
+    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
+    EndLintrove(gdiplusStarted);
 }

@@ -6,6 +6,32 @@ Usage: report.py RASTER_JSON LABEL=STROKE_TSV [LABEL=STROKE_TSV...]"""
 import json
 import sys
 
+# What the report's figures are, printed above them.
+HEADER = """\
+What the figures are
+  Raster: the speed of each line writer in pixels per nanosecond (px/ns): the
+  median of 15 repetitions, run interleaved in random order, each over the same
+  seeded set of lines of one kind on an ARGB surface of one size. "project" is
+  the program's RasterLine (the line of DrawLine, without the GDI+ lock); "sdl2"
+  is SDL2's software SDL_RenderDrawLine, "plain" a plain Bresenham, "store-only"
+  a loop that only stores the same precomputed pixel addresses. A ratio is the
+  project's speed over the contender's: above 1x the project is faster.
+  Stroke under Wine: the time of one message handled by the real dialog under
+  Wine (QueryPerformanceCounter), median and 95th percentile (p95) over n calls,
+  in microseconds, one column per program. Its "share of budget" is the median
+  as a share of the time one such event may take: 1 ms for a move, a press or a
+  pick (a 1000 Hz mouse sends one every millisecond) and 6.9 ms for a repaint
+  (a 144 Hz display shows a frame every 6.9 ms). An indented row "... alone"
+  times one part of the row above by itself, in a loop of its own: it is not a
+  share of that row, and its median can be larger.
+  Goals, each "met" or "MISSED" in the summary: the project at least 1.5x SDL2 on
+  random lines at 384x384; at least 1x the plain Bresenham on every kind and size
+  (the summary names the slowest case); at least 0.5x the store-only loop on the
+  long-line kinds (within 2x of the speed of the stores alone); and the median
+  move on the program's canvas (32bppARGB) within its 1 ms budget.
+  Times are this machine's at this moment, and vary from run to run.
+"""
+
 CONTENDERS = ["project", "sdl2", "plain", "store-only"]
 KINDS = ["random", "vertical", "horizontal", "diagonal", "short"]
 LONG_KINDS = ["random", "vertical", "horizontal", "diagonal"]
@@ -41,9 +67,8 @@ def stroke_lines(path):
 
 # The stroke benchmark's info lines that its table shows.
 SIZE_KEYS = ("dialog base units", "canvas window", "canvas client", "palette client")
-INFO_KEYS = SIZE_KEYS + ("canvas bitmap (as built)", "canvas bitmap (old way)",
-             "picks that stored their swatch", "bitmaps left undisposed", "timer overhead (median us)",
-             "counted imports of the exe")
+INFO_KEYS = SIZE_KEYS + ("picks that stored their swatch", "bitmaps left undisposed", "timer overhead (median us)",
+                         "counted imports of the exe")
 
 
 def print_table(table):
@@ -61,6 +86,7 @@ def main():
         label, _, path = argument.rpartition("=")
         runs.append((label or "wine", *stroke_lines(path)))
 
+    print(HEADER)
     table = [("part", "contender / measurement", "surface", "kind", "result", "ratio or budget", "note")]
     for size in SIZES:
         for kind in KINDS:
@@ -95,7 +121,7 @@ def main():
                       f"{100 * median / budget:.1f}% of {budget / 1000:.1f} ms")
         table.append((name,) + cells + (note,))
     keys = [k for k in dict.fromkeys(k for _, _, info in runs for k in info)
-            if k in INFO_KEYS or k.startswith("allocations") or k.startswith("counter check")]
+            if k in INFO_KEYS or k.startswith(("canvas bitmap (", "allocations", "counter check"))]
     keys.sort(key=lambda k: k not in SIZE_KEYS)  # the sizes first
     # Long values go below the table, which they would widen.
     wide = [k for k in keys if any(len(info.get(k, "")) > 24 for _, _, info in runs)]
@@ -125,16 +151,20 @@ def main():
     ]
     for label, rows, info in runs:
         move = next((r for r in rows if r[0].startswith("move, 32bppARGB")), None)
-        old = next((r for r in rows if r[0].startswith("move, 32bppPARGB")), None)
-        invalidate = next((r for r in rows if r[0].strip() == "of which InvalidateRect"), None)
-        allocations = info.get("allocations in 1000 moves, as built (program code)", "?")
+        premultiplied = next((r for r in rows if r[0].startswith("move, 32bppPARGB")), None)
+        invalidate = next((r for r in rows if r[0].strip().startswith("InvalidateRect")), None)
+        # The program's canvas is the 32bppARGB one; its lines go by its name.
+        program = next((k[len("canvas bitmap ("):-1] for k, v in info.items()
+                        if k.startswith("canvas bitmap (") and v == "32bppARGB"), "?")
+        allocations = info.get(f"allocations in 1000 moves, {program} (program code)", "?")
         if move:
             part = f"{label} move median {move[1]:.1f} us (budget 1 ms: {verdict(move[1] <= MOVE_BUDGET_US)}"
             if invalidate:
-                part += f"; of which InvalidateRect {invalidate[1]:.1f} us"
+                part += f"; InvalidateRect alone {invalidate[1]:.1f} us"
             parts.append(part + ")")
-        if move and old:
-            parts.append(f"{label} old/new move {old[1] / move[1]:.0f}x")
+        if move and premultiplied:
+            parts.append(f"{label} move on a 32bppPARGB canvas / on the program's 32bppARGB one"
+                         f" {premultiplied[1] / move[1]:.0f}x")
         parts.append(f"{label} program allocations per 1000 moves {allocations}")
     print()
     sizes = ", ".join(f"{size}x{size}" for size in SIZES)

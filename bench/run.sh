@@ -12,6 +12,33 @@
 # use that tree's Wine session.
 set -euo pipefail
 
+usage() {
+  cat <<'TEXT'
+Usage: bench/run.sh [-h|--help]
+
+Builds and runs every benchmark and prints the report: the raster line natively
+(against SDL2's software line, a plain Bresenham and a store-only loop), then
+one stroke on the real dialog under Wine for the 32-bit program (wine) and the
+64-bit one (wine64), a table of the figures under a header saying what each
+is, and a one-line summary of the ratios and goals. Installs what is missing
+and builds what is out of date first. Not part of the tests; do not run it
+while tools/test.sh runs on the same build directory (both use its trees' Wine
+sessions).
+
+Environment:
+  LINTROVE_BUILD  the build directory (default: build/ in the checkout): trees
+                  bench-native, win32 and win64; raw results in bench-results/.
+TEXT
+}
+case ${1-} in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -gt 0 ]; then
+  echo "bench/run.sh: unexpected argument: $1" >&2
+  usage >&2
+  exit 2
+fi
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LINTROVE_BUILD:-$root/build}
 

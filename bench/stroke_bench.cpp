@@ -2,8 +2,9 @@
 // process, timed with QueryPerformanceCounter: a mouse move during a stroke
 // (lock, segment, unlock, InvalidateRect; the repaint it asks for is not run),
 // a press, an erasing repaint and a palette pick. The same moves are timed on a
-// canvas whose bitmap is made from a graphics (32bppPARGB), the way the
-// program no longer makes it. Allocations across many moves are counted: those
+// premultiplied canvas: a bitmap made from a graphics (32bppPARGB), which the
+// program does not use, since its ARGB locks convert the whole bitmap and round
+// partly transparent words. Allocations across many moves are counted: those
 // of the statically linked code (the program's own and its C++ runtime's),
 // through wrapped malloc/calloc/realloc and the exe's imports of HeapAlloc,
 // GlobalAlloc and LocalAlloc, and those of gdiplus.dll, through its import of
@@ -341,8 +342,8 @@ void MeasureAsBuilt() {
         invalidations.Add(Now() - start);
     }
     PumpMessages();
-    Row("  of which DrawLine (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
-    Row("  of which InvalidateRect", invalidations, kMoveBudgetUs, "whole client, erase TRUE");
+    Row("  DrawLine alone (lock, line, unlock)", lines, kMoveBudgetUs, "the same segments, called directly");
+    Row("  InvalidateRect alone", invalidations, kMoveBudgetUs, "whole client, erase TRUE");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
@@ -371,7 +372,7 @@ void MeasureAsBuilt() {
         confinements.Add(Now() - start);
         ClipCursor(nullptr);
     }
-    Row("  of which ClipCursor", confinements, kMoveBudgetUs, "the canvas's client rectangle, freed untimed");
+    Row("  ClipCursor alone", confinements, kMoveBudgetUs, "the canvas's client rectangle, freed untimed");
 
     Samples repaints(kRepaints);
     for (size_t i = 0; i < kRepaints; ++i) {
@@ -389,11 +390,10 @@ void MeasureAsBuilt() {
     for (size_t i = 0; i < kPicks; ++i) {
         const LONG column = static_cast<LONG>(i % kSwatchColumns);
         const LONG row = static_cast<LONG>((i / kSwatchColumns) % kSwatchRows);
-        POINT at = {column * 16 + 8, row * 16 + 8};
-        ClientToScreen(palette, &at);
-        SetCursorPos(at.x, at.y);
+        PutCursorOnSwatch(palette, column, row);
+        const POINT at = SwatchCentre(column, row);
         const LONGLONG start = Now();
-        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(column * 16 + 8, row * 16 + 8));
+        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at.x, at.y));
         picks.Add(Now() - start);
         if (ReadColourSlot(canvas) == SwatchColour(column, row)) ++rightColour;
     }
@@ -405,24 +405,24 @@ void MeasureAsBuilt() {
     CloseDialog(dialog);
 }
 
-void MeasureFromGraphics() {
+void MeasurePremultiplied() {
     bitmapFactoryForTesting = BitmapFromGraphics;
     HWND dialog = OpenDialog();
     bitmapFactoryForTesting = nullptr;
     HWND canvas = hCanvas;
     const SIZE canvasSize = ClientSize(canvas);
-    Info("canvas bitmap (old way)", "%s", FormatName(CanvasBitmapOf(canvas)));
+    Info("canvas bitmap (premultiplied)", "%s", FormatName(CanvasBitmapOf(canvas)));
 
     Samples moves(kMoves);
     TimeMoves(canvas, StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1), moves);
-    Row("move, 32bppPARGB canvas (old way)", moves, kMoveBudgetUs,
+    Row("move, 32bppPARGB canvas (premultiplied)", moves, kMoveBudgetUs,
         "the same moves; bitmap from GdipCreateBitmapFromGraphics");
 
     const AllocationCounts moveAllocations =
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
-    Info("allocations in 1000 moves, old way (program code)", "%ld", moveAllocations.program);
-    Info("allocations in 1000 moves, old way (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
-    InfoWordsKept(CanvasBitmapOf(canvas), "old way");
+    Info("allocations in 1000 moves, premultiplied (program code)", "%ld", moveAllocations.program);
+    Info("allocations in 1000 moves, premultiplied (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
+    InfoWordsKept(CanvasBitmapOf(canvas), "premultiplied");
 
     CloseDialog(dialog);
 }
@@ -455,8 +455,6 @@ int wmain() {
         std::fprintf(stderr, "stroke_bench: GDI+ did not start\n");
         return 1;
     }
-    LoadClassCursors();
-    RegisterClassesOnce();
 
     // An import the exe lacks needs no counter: nothing in it can call that function.
     HMODULE exe = GetModuleHandleW(nullptr);
@@ -490,11 +488,10 @@ int wmain() {
     CheckCounters();
 
     MeasureAsBuilt();
-    MeasureFromGraphics();
+    MeasurePremultiplied();
     Info("bitmaps left undisposed", "%ld", LiveBitmapCount());
 
-    Gdiplus::GdiplusShutdown(GdiplusToken);
-    CoUninitialize();
+    EndLintrove(true);
     std::fflush(stdout);
     return 0;
 }

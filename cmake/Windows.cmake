@@ -5,7 +5,9 @@ enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE)
 if(MINGW)
   # Self-contained executables: no MinGW runtime or threading DLL beside them.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  # No link time in the PE header (it is 0), so that two builds of one commit
+  # give the same bytes, and with them the same header checksum.
+  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 endif()
 if(CMAKE_CROSSCOMPILING)
   # Every Windows executable of the build, tests included, runs through Wine in
@@ -18,6 +20,11 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
       "${PROJECT_SOURCE_DIR}/tools/wine-run.sh;--loader=${LINTROVE_WINE_LOADER};${PROJECT_BINARY_DIR}")
+  # Installing, and so CPack, takes what is built and builds nothing itself:
+  # here "all" holds every test and benchmark too, while an archive needs only
+  # the program and its cursors (tools/package.sh builds just those). A build
+  # on Windows has no tests, and there the package target builds the program.
+  set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -89,8 +96,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(cursors ALL DEPENDS ${cursor_files})
 
-# A short text for Windows users beside the program, with the CR LF line ends
-# Notepad wants.
+# A short text for Windows users and the licence beside the program, with the
+# CR LF line ends Notepad wants.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(LINTROVE_ARCHIVE_SYSTEM win64)
   set(LINTROVE_ARCHITECTURE_TEXT "64-bit (x86-64)")
@@ -99,13 +106,17 @@ else()
   set(LINTROVE_ARCHITECTURE_TEXT "32-bit (x86)")
 endif()
 configure_file(package/ReadMe.txt.in ${PROJECT_BINARY_DIR}/ReadMe.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS GdipLintrove RUNTIME DESTINATION .)
 install(FILES ${cursor_files} DESTINATION Cursors)
-install(FILES ${PROJECT_BINARY_DIR}/ReadMe.txt DESTINATION .)
+install(FILES ${PROJECT_BINARY_DIR}/ReadMe.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 # The release archive, GdipLintrove-<version>-win32.zip or -win64.zip in
-# packages/: one folder of that name holding what is installed above.
+# packages/: one folder of that name holding what is installed above. CPack
+# makes it; cmake/repack-archive.cmake then fixes its entries' order, dates and
+# permissions, so that the same commit always gives the same bytes.
+find_package(Git QUIET)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME GdipLintrove)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -114,6 +125,10 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPA
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(LINTROVE_ARCHIVE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/repack-archive.cmake)
+set(CPACK_LINTROVE_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_LINTROVE_GIT ${GIT_EXECUTABLE})
+set(CPACK_LINTROVE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # (CPack leaves CPACK_PACKAGE_FILE_NAME naming the source package.)
 include(CPack)
 
@@ -140,6 +155,7 @@ add_subdirectory(tests/support)
 add_subdirectory(tests/win32)
 add_subdirectory(tests/robust)
 add_subdirectory(tests/e2e)
+add_subdirectory(tests/release)
 add_subdirectory(bench)
 
 # The in-process test executables named by the directories above run with

@@ -50,15 +50,13 @@ void OnPaint(HWND hwnd) {
 }
 
 // The pick reads the cursor as it is now, not the point the press carried.
-// A cell whose row lies outside the table leaves the colour slot as it was: it
-// has no swatch, and the bitmap has no row there to read.
 void OnPress(HWND hwnd) {
     GpBitmap* bitmap = PaletteBitmapOf(hwnd);
     POINT cursor;
     GetCursorPos(&cursor);
     ScreenToClient(hwnd, &cursor);
     const SwatchCell cell = PickCell(cursor.x, cursor.y);
-    if (cell.row >= static_cast<std::uint32_t>(kSwatchRows)) return;
+    if (!PickReadsSwatchRow(cell)) return;
 
     BitmapData data;
     if (!LockWholeBitmap(bitmap, kLockRead, &data)) return;

@@ -25,12 +25,16 @@ inline SwatchCell PickCell(std::int32_t cx, std::int32_t cy) {
                       static_cast<std::uint32_t>(cy) >> kCellShift};
 }
 
-inline bool CellInTable(SwatchCell cell) {
-    return cell.column < static_cast<std::uint32_t>(kSwatchColumns) &&
-           cell.row < static_cast<std::uint32_t>(kSwatchRows);
+// Whether a pick at this cell reads the swatch bitmap: only a row of the table
+// has pixels to read, so a cell above or below it leaves the colour slot as it
+// was. The column is not bounded here: ReadPixel gives 0 for a column past the
+// bitmap's rows of 12, so a pick left or right of the table stores black.
+inline bool PickReadsSwatchRow(SwatchCell cell) {
+    return cell.row < static_cast<std::uint32_t>(kSwatchRows);
 }
 
-// The swatch's red, green and blue under the alpha of slider position p.
+// The swatch's red, green and blue under the alpha of slider position p: the
+// alpha rule of the "Alpha" group.
 inline ColourWord PickedColour(ColourWord swatch, std::uint32_t position) {
-    return ((255u - position) << 24) | (swatch & kRgbMask);
+    return WithAlpha(swatch, AlphaFromPosition(position));
 }

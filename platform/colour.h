@@ -11,3 +11,12 @@ typedef std::uint32_t ColourWord;
 const ColourWord kOpaqueBlack = 0xFF000000u;
 const ColourWord kOpaqueWhite = 0xFFFFFFFFu;
 const ColourWord kRgbMask = 0x00FFFFFFu;
+
+// The alpha rule, which the "Alpha" group and the palette's pick both apply:
+// alpha = 255 - slider position, so the slider's top (position 0) is opaque.
+inline std::uint32_t AlphaFromPosition(std::uint32_t position) { return 255u - position; }
+
+// The colour word with its alpha byte replaced; red, green and blue kept.
+inline ColourWord WithAlpha(ColourWord colour, std::uint32_t alpha) {
+    return (alpha << 24) | (colour & kRgbMask);
+}

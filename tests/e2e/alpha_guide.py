@@ -6,7 +6,10 @@ from screenshots, and the stroke benchmark's figures from a run of it. Every
 number is checked against what this run expects, and the guide is written only
 when all of them hold. Runs in a started Wine session:
 
-  alpha_guide.py --build TREE --exe EXE --probe PROBE --bench STROKE_BENCH --out DIR [--shots DIR]
+  alpha_guide.py --build TREE --exe EXE --probe PROBE --bench STROKE_BENCH --out DIR --shots SHOTS
+
+SHOTS holds the screenshots a failed check names; it is made anew for each run
+and removed when the run succeeds.
 """
 
 import argparse
@@ -22,7 +25,7 @@ sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
-                     Program, click, wait_for_screen, wait_until, write_png)
+                     Program, click, line_pixels, wait_for_screen, wait_until, write_png)
 from swatch_rules import swatch_word  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
@@ -104,22 +107,6 @@ def column_band(x0, columns, y0, y1):
     return [(y, x) for x, y in band(y0, y1, x0, columns)]
 
 
-def line_pixels(a, b):
-    """The pixels the program's line writes from a to b, both ends included."""
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    n, m = max(dx, dy), min(dx, dy)
-    pixels = []
-    for i in range(n + 1):
-        minor = (2 * i * m + n) // (2 * n) if n else 0
-        if dx >= dy:
-            pixels.append((x0 + sx * i, y0 + sy * minor))
-        else:
-            pixels.append((x0 + sx * minor, y0 + sy * i))
-    return pixels
-
-
 def middle_pixel(a, b):
     pixels = line_pixels(a, b)
     return pixels[len(pixels) // 2]
@@ -164,13 +151,14 @@ class Pictures:
                 png = os.path.join(work, "%02d.png" % i)
                 write_png(png, *shot.png_rows(rect))
                 # ImageMagick dithers even a frame of a dozen colours unless told not to.
-                subprocess.run(["/usr/bin/convert", png, "+dither", png[:-4] + ".gif"], check=True)
+                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True)
                 args += ["--delay", str(delay), png[:-4] + ".gif"]
             path = os.path.join(self.folder, name)
             with open(path, "wb") as out:
                 subprocess.run(args, check=True, stdout=out)
             # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
-            subprocess.run(["/usr/bin/convert", path, "-coalesce", os.path.join(work, "shown-%02d.ppm")], check=True)
+            subprocess.run([harness.imagemagick("convert"), path, "-coalesce", os.path.join(work, "shown-%02d.ppm")],
+                           check=True)
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())
@@ -509,15 +497,20 @@ def benchmark(build, bench):
             raise GuideError("the stroke benchmark printed no %r" % key)
         return info[key]
 
+    # Each canvas the benchmark measured prints its pixel format as
+    # "canvas bitmap (NAME)", and its other lines by that NAME.
+    names = {v: k[len("canvas bitmap ("):-1] for k, v in info.items()
+             if k.startswith("canvas bitmap (") and k.endswith(")")}
     canvases = []
-    for name, way in (("32bppARGB", "as built"), ("32bppPARGB", "old way")):
-        if value("canvas bitmap (%s)" % way) != name:
-            raise GuideError("the benchmark's %s canvas is %s, not %s" % (way, value("canvas bitmap (%s)" % way),
-                                                                          name))
-        median, p95 = row("move, %s canvas" % name)
-        canvases.append({"format": name, "way": way, "median": median, "p95": p95,
-                         "kept": [value("word 0x%08X read back, %s" % (w, way)) for w in (0x7F336699, 0x00336699)],
-                         "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % way)})
+    for pixel_format in ("32bppARGB", "32bppPARGB"):
+        if pixel_format not in names:
+            raise GuideError("the stroke benchmark measured no %s canvas; its canvas bitmaps: %s"
+                             % (pixel_format, names))
+        name = names[pixel_format]
+        median, p95 = row("move, %s canvas" % pixel_format)
+        canvases.append({"format": pixel_format, "median": median, "p95": p95,
+                         "kept": [value("word 0x%08X read back, %s" % (w, name)) for w in (0x7F336699, 0x00336699)],
+                         "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % name)})
     if canvases[0]["kept"] != ["0x7F336699", "0x00336699"]:
         raise GuideError("the shipped canvas did not keep its words: %s" % canvases[0]["kept"])
     # What the guide says of the premultiplied canvas must still be so.
@@ -559,7 +552,7 @@ def write_guide(path, first, held, bench, sizes):
     bench_table = table(
         ["Canvas bitmap", "One move, median", "p95", "`0x7F336699` read back", "`0x00336699` read back",
          "GDI+ heap allocations in 1000 moves"],
-        [["%s (%s)" % (c["format"], "the program's" if c["way"] == "as built" else "made from a graphics"),
+        [["%s (%s)" % (c["format"], "the program's" if c["format"] == "32bppARGB" else "made from a graphics"),
           "%.1f µs" % c["median"], "%.1f µs" % c["p95"], "`%s`" % c["kept"][0], "`%s`" % c["kept"][1],
           c["allocations"]] for c in (argb, pargb)])
     size_table = table(["Picture", "Bytes"], [["`%s`" % n, "{:,}".format(b)] for n, b in sorted(sizes.items())]
@@ -611,8 +604,9 @@ showed, the word read back from the canvas bitmap at one of its pixels, and that
 {presets_table}
 
 The stored word is always the palette colour with the preset's alpha byte: alpha is 255 minus the
-slider's position, so "75%" stores `0x{alpha_of(first["rows"][1]["word"]):02X}` even though the field shows {first["rows"][1]["shown"]}. The screen pixel is
-that word over white: at "50%", red is {r} × {a}/255 + 255 × {255 - a}/255 = {over(half["word"], WHITE)[0]:.1f}, and the
+slider's position, so "75%" stores `0x{alpha_of(first["rows"][1]["word"]):02X}` even though the field shows {first["rows"][1]["shown"]}. The field shows
+the button's number and is never read back: typing a number into it changes nothing, and the
+strokes follow the slider. The screen pixel is that word over white: at "50%", red is {r} × {a}/255 + 255 × {255 - a}/255 = {over(half["word"], WHITE)[0]:.1f}, and the
 screenshot has {half["screen"][0]}. (The screen pixels come from Wine's GDI+; they agree with the formula to
 within {TOLERANCE} per channel, or this page would not have been written.)
 
@@ -657,7 +651,9 @@ after each repaint as the screen does. The band had been shown once by the erasi
 the held stroke began, so it has been through {held["moves"] + 2} repaints; the held stroke's first segment has been
 through {held["moves"]}, its last one through one, which is the true picture already. On the one-pixel lines the
 screen pixel is the one that shows the line among the 3 × 3 round the place the arithmetic gives:
-the canvas stretches its {width} × {height} bitmap into 384 × 384, which moves some pixels by one.
+the canvas stretches its {width} × {height} bitmap into 384 × 384, so a bitmap pixel shows up to 2 screen
+pixels right of and below its own place, and Wine's sampling can put a one-pixel line one pixel
+off the place that stretch gives.
 
 ## 4. The animation
 
@@ -709,12 +705,14 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--bench", required=True)
     parser.add_argument("--out", required=True, help="folder for alpha.md and alpha/")
-    parser.add_argument("--shots", help="folder for the screenshots of a failed check")
+    parser.add_argument("--shots", required=True, help="folder for the screenshots of a failed check")
     args = parser.parse_args()
+    harness.end_on_sigterm()
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
-    shots = os.path.abspath(args.shots) if args.shots else tempfile.mkdtemp(prefix="lintrove-alpha-guide-")
-    os.makedirs(shots, exist_ok=True)
+    shots = os.path.abspath(args.shots)
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=shots)
 
@@ -742,6 +740,7 @@ def main():
         os.replace(os.path.join(work, "alpha.md"), os.path.join(out, "alpha.md"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    shutil.rmtree(shots)
     print("wrote %s and %s/ (%d pictures, %d bytes)" % (os.path.join(out, "alpha.md"), os.path.join(out, "alpha"),
                                                       len(sizes), sum(sizes.values())))
     return 0

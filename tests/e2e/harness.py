@@ -5,12 +5,15 @@ Everything waits for a condition with a deadline instead of sleeping a fixed
 time: the machine may be loaded, and Wine answers when it answers.
 """
 
+import collections
 import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -80,17 +83,31 @@ def wait_until(condition, timeout=STEP_TIMEOUT, interval=0.05, what="condition")
         time.sleep(interval)
 
 
+def end_on_sigterm():
+    """Makes SIGTERM end a script as Ctrl-C does, through every cleanup on the
+    way out: the program and the probe stopped, scratch folders removed."""
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+
+
 # --------------------------------------------------------------------------
 # The probe: one long-running lintrove_probe.exe answering one line per command.
 
 
 class Probe:
+    """Each command goes out with a tag of its own, a number the probe puts
+    before its answer: an answer that comes after its ask timed out is known by
+    its older tag and dropped, never taken for the answer to a later ask. What
+    the probe (and Wine for it) writes to stderr is kept for the failure
+    messages."""
+
+    STDERR_LINES = 40  # the last lines of stderr that a failure message shows
+
     def __init__(self):
         self.process = subprocess.Popen(
             [CONFIG["loader"], CONFIG["probe"]],
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
             env=session_env(),
             text=True,
             encoding="utf-8",
@@ -98,23 +115,60 @@ class Probe:
             bufsize=1,
         )
         self.lines = queue.Queue()
+        self.errors = collections.deque(maxlen=self.STDERR_LINES)
+        self.tag = 0
         threading.Thread(target=self._read, daemon=True).start()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
 
     def _read(self):
         for line in self.process.stdout:
             self.lines.put(line.rstrip("\r\n"))
         self.lines.put(None)
 
+    def _read_errors(self):
+        for line in self.process.stderr:
+            self.errors.append(line.rstrip("\r\n"))
+
     def ask(self, command, timeout=STARTUP_TIMEOUT):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
+        self.tag += 1
+        tag = str(self.tag)
         try:
-            answer = self.lines.get(timeout=timeout)
-        except queue.Empty:
-            raise AssertionError("the probe did not answer %r within %.0f s" % (command, timeout))
-        if answer is None:
-            raise AssertionError("the probe ended while asked %r" % command)
-        return answer
+            self.process.stdin.write("%s %s\n" % (tag, command))
+            self.process.stdin.flush()
+        except OSError as error:
+            raise AssertionError(self._failure("the probe could not be asked %r (%s)" % (command, error)))
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                answer = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError(self._failure("the probe did not answer %r within %g s" % (command, timeout)))
+            if answer is None:
+                self.lines.put(None)  # every later ask ends here too
+                try:
+                    self.process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+                raise AssertionError(self._failure("the probe ended while asked %r" % command))
+            answered, _, text = answer.partition(" ")
+            if answered == tag:
+                return text
+            if not answered.isdigit() or int(answered) > self.tag:
+                raise AssertionError(self._failure("the probe answered %r to %r, tagged %s: expected the tag %s"
+                                                   % (answer, command, answered, tag)))
+            # The late answer to an earlier ask, which has failed already.
+
+    def _failure(self, message):
+        """message, with the probe's exit code if it has ended and the end of its stderr."""
+        code = self.process.poll()
+        if code is not None:
+            message += "; the probe exited with code %d" % code
+            self.error_reader.join(timeout=5)
+        errors = list(self.errors)
+        if errors:
+            return message + "; its stderr ends:\n  " + "\n  ".join(errors)
+        return message + "; it wrote nothing to stderr"
 
     def close(self):
         if self.process.poll() is None:
@@ -332,10 +386,39 @@ def distance(a, b):
     return max(abs(p - q) for p, q in zip(a, b))
 
 
+_imagemagick = {}
+
+
+def imagemagick(tool):
+    """The path of ImageMagick's own tool (import, convert) of that name on PATH.
+    The first one found that is a compiled program and calls itself ImageMagick
+    is taken: a machine may put a script of the same name ahead of it (one that
+    stands in for convert and changes some of its calls), and a command of that
+    name may be another program's."""
+    if tool in _imagemagick:
+        return _imagemagick[tool]
+    passed = []
+    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
+        path = os.path.join(folder or ".", tool)
+        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+            continue
+        with open(path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                passed.append("%s (a script)" % path)
+                continue
+        banner = subprocess.run([path, "-version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                errors="replace", timeout=60).stdout
+        if banner.startswith("Version: ImageMagick"):
+            _imagemagick[tool] = path
+            return path
+        passed.append("%s (%r)" % (path, banner.split("\n", 1)[0]))
+    raise RuntimeError("no ImageMagick %s on PATH; found %s" % (tool, ", ".join(passed) or "none by that name"))
+
+
 def grab():
     env = session_env()
-    out = subprocess.run(["/usr/bin/import", "-display", env["DISPLAY"], "-window", "root", "-depth", "8", "ppm:-"],
-                         env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    out = subprocess.run([imagemagick("import"), "-display", env["DISPLAY"], "-window", "root", "-depth", "8",
+                          "ppm:-"], env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
     return parse_ppm(out)
 
 
@@ -422,6 +505,24 @@ def line_points(a, b, step=3):
     return [(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n)) for i in range(n + 1)]
 
 
+def line_pixels(a, b):
+    """The bitmap pixels the program's line writes from a to b, both ends
+    included: one a step along the longer axis, the shorter one rounded half
+    up from the start. Worked out here, not taken from the program."""
+    (x0, y0), (x1, y1) = a, b
+    dx, dy = abs(x1 - x0), abs(y1 - y0)
+    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
+    n, m = max(dx, dy), min(dx, dy)
+    pixels = []
+    for i in range(n + 1):
+        minor = (2 * i * m + n) // (2 * n) if n else 0
+        if dx >= dy:
+            pixels.append((x0 + sx * i, y0 + sy * minor))
+        else:
+            pixels.append((x0 + sx * minor, y0 + sy * i))
+    return pixels
+
+
 def polyline_points(points, step=3, skip_ends=0):
     """Bitmap points along a polyline; skip_ends drops that many pixels at each end of each segment."""
     out = []
@@ -470,10 +571,16 @@ def end_stroke(canvas):
 # --------------------------------------------------------------------------
 # The program under test.
 
+# The name of the log of the program's output: the running test's
+# (LintroveTest sets it), so that each test's log is its own.
+LOG_NAME = {"name": "program"}
+
 
 class Program:
     """One GdipLintrove process under Wine, started from workdir (default: the
-    folder of the built exe, which holds Cursors\\)."""
+    folder of the built exe, which holds Cursors\\). What it and Wine for it
+    write goes to SHOTS/NAME.log, made anew at each start and removed at the
+    stop when empty."""
 
     def __init__(self, probe, workdir=None, exe=None):
         self.probe = probe
@@ -481,19 +588,40 @@ class Program:
         self.workdir = workdir or os.path.dirname(self.exe)
         self.process = None
         self.log = None
+        self.log_path = None
 
     def start(self):
         wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT,
                    what="no GdipLintrove dialog left from before")
-        self.log = open(os.path.join(CONFIG["shots"], "program.log"), "ab")
+        self.log_path = os.path.join(CONFIG["shots"], LOG_NAME["name"] + ".log")
+        self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([CONFIG["loader"], os.path.basename(self.exe)], cwd=self.workdir,
                                         env=session_env(), stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         # The dialog window exists a moment before its controls do.
-        wait_until(lambda: self.probe.ask("client %d" % PALETTE) != "none", timeout=STARTUP_TIMEOUT,
-                   what="the dialog \"GDIPlus Lintrove\" and its controls")
-        self.wait_painted()
+        try:
+            wait_until(lambda: self.probe.ask("client %d" % PALETTE) != "none" or not self.running(),
+                       timeout=STARTUP_TIMEOUT, what="the dialog \"GDIPlus Lintrove\" and its controls")
+            if not self.running():
+                raise AssertionError("GdipLintrove ended before its dialog showed")
+            self.wait_painted()
+        except AssertionError as error:
+            raise AssertionError("%s; %s" % (error, self.output()))
         return self
+
+    def output(self):
+        """What a failure message says of the process: its exit code if it has
+        ended, and where its output is, with the end of it."""
+        code = self.process.poll() if self.process else None
+        said = "GdipLintrove still runs" if code is None else "GdipLintrove exited with code %d" % code
+        if self.log:
+            self.log.flush()
+        try:
+            with open(self.log_path, "rb") as f:
+                tail = f.read()[-2000:].decode("utf-8", "replace").strip()
+        except (OSError, TypeError):
+            return said
+        return "%s; its output (%s): %s" % (said, self.log_path, tail or "none")
 
     def wait_painted(self):
         """Until the canvas shows white and the palette its black and white corners."""
@@ -518,17 +646,23 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError("GdipLintrove did not exit within %.0f s" % timeout)
+            raise AssertionError("GdipLintrove did not exit within %.0f s; %s" % (timeout, self.output()))
 
     def stop(self):
-        """Ends the process if it still runs, and waits until its dialog is gone."""
+        """Ends the process if it still runs, and waits until its dialog is
+        gone; an empty log goes with it."""
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
         if self.log:
             self.log.close()
             self.log = None
-        wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
+            if os.path.getsize(self.log_path) == 0:
+                os.remove(self.log_path)
+        # A probe that has ended (a run interrupted, say) has failed its ask
+        # already, and cannot be asked whether the dialog has gone.
+        if self.probe.process.poll() is None:
+            wait_until(lambda: not self.probe.exists(), timeout=STARTUP_TIMEOUT, what="the dialog to go")
 
 
 def caption_point(probe):
@@ -546,13 +680,34 @@ def neutral_point(probe):
     return (right + dl + dw) // 2, (top + bottom) // 2
 
 
+def swatch_point(probe, column, row):
+    """The screen point at the centre of palette cell (column, row), 16 pixels
+    a cell, kept inside the control should its lowest row be cut short."""
+    left, top, width, height = probe.client(PALETTE)
+    return left + min(column * 16 + 8, width - 1), top + min(row * 16 + 8, height - 1)
+
+
 def pick(probe, column, row):
-    """Clicks palette cell (column, row), 16 pixels a cell, and waits until the
-    colour slot holds its swatch."""
-    left, top, _, height = probe.client(PALETTE)
-    click(left + column * 16 + 8, top + min(row * 16 + 8, height - 1))
+    """Clicks palette cell (column, row) and waits until the colour slot holds
+    its swatch."""
+    click(*swatch_point(probe, column, row))
     wait_until(lambda: probe.slot() & 0xFFFFFF == swatch_word(column, row),
                what="the pick of palette cell %s" % ((column, row),))
+
+
+def wait_boxes(probe, count):
+    """Waits until exactly count "GDIPlus version" boxes are open; returns them."""
+    found = []
+
+    def counted():
+        found[:] = probe.boxes()
+        return len(found) == count
+
+    try:
+        wait_until(counted, what="%d \"GDIPlus version\" box(es)" % count)
+    except AssertionError as error:
+        raise AssertionError("%s: expected %d open, %d at the last look" % (error, count, len(found)))
+    return list(found)
 
 
 def activate(probe):
@@ -564,9 +719,9 @@ def activate(probe):
     caption = caption_point(probe)
     before = grab().pixel(*caption)
     click(*probe.centre(CHECK_GDIP))
-    wait_until(lambda: len(probe.boxes()) == 1, what="the \"GDIPlus version\" box")
-    click(*probe.boxes()[0]["ok"])
-    wait_until(lambda: not probe.boxes(), what="the \"GDIPlus version\" box to close")
+    (box,) = wait_boxes(probe, 1)
+    click(*box["ok"])
+    wait_boxes(probe, 0)
     click(*neutral_point(probe))
     shot, ok = wait_for_screen(lambda shot: shot.pixel(*caption) != before, "an active caption")
     if not ok:
@@ -590,6 +745,14 @@ class LintroveTest(unittest.TestCase):
         if cls.probe:
             cls.probe.close()
 
+    def run(self, result=None):
+        # The log of each program this test starts is named after the test.
+        LOG_NAME["name"] = self.shot_name("program")
+        try:
+            return super().run(result)
+        finally:
+            LOG_NAME["name"] = "program"
+
     def setUp(self):
         self.program = Program(self.probe)
         self.addCleanup(self.program.stop)
@@ -609,6 +772,11 @@ class LintroveTest(unittest.TestCase):
         if not ok:
             self.fail("the screen never showed %s (see %s)" % (what, path))
         return shot
+
+    def keep_screen(self, stage, whole_screen=False):
+        """Keeps a screenshot of this moment as the check's PNG, for a person to
+        look at; it checks nothing."""
+        return grab().save(self.shot_name(stage), crop=None if whole_screen else self.dialog_crop())
 
     def dialog_crop(self):
         """The whole dialog, with the frame that Wine draws as Windows does."""

@@ -4,7 +4,7 @@ random sessions to check the program against step by step.
 It follows the program's documented rules, never its code: the line's pixels
 from their closed form (pixel i of n + 1 lies i steps along the major axis and
 floor((2im + n) / 2n) along the minor one, after each end is clamped into the
-bitmap), the alpha rule (alpha = 255 - slider position) with the five presets,
+bitmap; tests/native/model_port_test.py holds it to the native line model), the alpha rule (alpha = 255 - slider position) with the five presets,
 the swatch table as typed below, the pick's cell (x >> 4, y >> 4 of the cursor
 when the press is handled), the rule that a keyboard move of the slider changes
 only the field until the next release of the slider, preset or pick, the
@@ -22,6 +22,9 @@ PALETTE_SIZE = 192  # the palette's client area, 12 cells of 16 pixels each way
 
 # The preset buttons' control ids, as the dialog template numbers them.
 from harness import OPQ, PCT25, PCT50, PCT75, TRNS  # noqa: E402
+# The closed form of the line, unclamped, which the README picture and the
+# picture guide use too.
+import harness  # noqa: E402
 
 # Preset button -> (number the field shows, slider position).
 PRESETS = {
@@ -82,19 +85,7 @@ def line_pixels(width, height, x0, y0, x1, y1):
     clamped into a width x height bitmap first; none on an empty bitmap."""
     if width <= 0 or height <= 0:
         return []
-    x0, x1 = clamp(x0, width), clamp(x1, width)
-    y0, y1 = clamp(y0, height), clamp(y1, height)
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx = 1 if x1 >= x0 else -1
-    sy = 1 if y1 >= y0 else -1
-    x_major = dx >= dy
-    n, m = (dx, dy) if x_major else (dy, dx)
-    pixels = []
-    for i in range(n + 1):
-        minor = (2 * i * m + n) // (2 * n) if n else 0
-        along, across = (i, minor) if x_major else (minor, i)
-        pixels.append((x0 + sx * along, y0 + sy * across))
-    return pixels
+    return harness.line_pixels((clamp(x0, width), clamp(y0, height)), (clamp(x1, width), clamp(y1, height)))
 
 
 def with_alpha(colour, alpha):

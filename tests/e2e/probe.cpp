@@ -1,6 +1,9 @@
 // lintrove_probe: reads the running GdipLintrove from another process, so that
 // the end-to-end suite can check what the program holds without driving it.
-// One command per line on stdin, one answer line on stdout:
+// One command per line on stdin, one answer line on stdout. A command may start
+// with a tag, a number of its own (say "17 slot"); its answer then starts with
+// the same number ("17 0xFF000000"), so that an answer that comes after its
+// asker stopped waiting is never taken for the answer to a later command:
 //
 //   dialog              "HWND PID" of the main dialog, or "none"
 //   exists              "1" while the main dialog exists, else "0"
@@ -38,7 +41,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "probe_words.h"
+#include "canvas_words_reader.h"
+#include "tests/support/dialog_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +83,11 @@ unsigned long long HandleNumber(HWND window) {
     return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window));
 }
 
-HWND FindDialog() { return FindWindowW(L"#32770", kDialogCaption); }
+// The main dialog, shown or not yet (or no longer) shown.
+HWND FindDialog() {
+    const std::vector<HWND> found = DialogsCaptioned(kDialogCaption, 0, false);
+    return found.empty() ? nullptr : found.front();
+}
 
 // A control's text through WM_GETTEXT (GetWindowTextW does not ask another
 // process's window for it).
@@ -88,12 +96,6 @@ std::wstring ControlText(HWND window) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
                         &ignored);
-    return buffer;
-}
-
-std::wstring Caption(HWND window) {
-    wchar_t buffer[256] = {};
-    GetWindowTextW(window, buffer, 256);
     return buffer;
 }
 
@@ -108,96 +110,26 @@ BOOL CALLBACK CountMenu(HWND window, LPARAM count) {
     return TRUE;
 }
 
-BOOL CALLBACK CollectBox(HWND window, LPARAM list) {
-    if (ClassName(window) == L"#32770" && Caption(window) == kBoxCaption && IsWindowVisible(window)) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    }
-    return TRUE;
-}
-
-std::vector<HWND> VersionBoxes() {
-    std::vector<HWND> boxes;
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&boxes));
-    return boxes;
-}
+std::vector<HWND> VersionBoxes() { return DialogsCaptioned(kBoxCaption); }
 
 HWND Control(HWND dialog, int id) { return id == 0 ? dialog : GetDlgItem(dialog, id); }
 
 // ---- the canvas bitmap's words, through the hook DLL ------------------------
 
-const DWORD kWordsTimeoutMs = 5000;
-
-// The hook on the canvas's thread, installed again when the program is a new one.
-HHOOK wordsHook = nullptr;
-DWORD hookedThread = 0;
-ProbeWords* wordsRequest = nullptr;
-HANDLE wordsReady = nullptr;
-HANDLE letGo = nullptr;
-
-// Loads the hook DLL from the probe's own folder.
-HMODULE HookModule() {
-    static HMODULE module = nullptr;
-    if (module != nullptr) return module;
+// lintrove_probe_hook.dll in the probe's own folder, or "" when the path does not fit.
+std::wstring HookBesideProbe() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
     wchar_t* slash = wcsrchr(path, L'\\');
-    if (slash == nullptr || (slash + 1 - path) + 24 >= MAX_PATH) return nullptr;
+    if (slash == nullptr || (slash + 1 - path) + 24 >= MAX_PATH) return std::wstring();
     lstrcpyW(slash + 1, L"lintrove_probe_hook.dll");
-    module = LoadLibraryW(path);
-    return module;
+    return path;
 }
 
-// Has the hook read the words at points into wordsRequest: "" when it did,
-// else the answer that says why not.
-std::string ReadCanvasWords(HWND dialog, const std::vector<POINT>& points, bool hold = false) {
-    HWND canvas = GetDlgItem(dialog, kCanvasId);
-    if (canvas == nullptr) return "none";
-    if (wordsRequest == nullptr) {
-        wchar_t sectionName[64];
-        wchar_t eventName[64];
-        ProbeWordsNames(GetCurrentProcessId(), sectionName, eventName, 64);
-        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeWords),
-                                            sectionName);
-        if (section == nullptr) return "error no shared section";
-        wordsRequest = static_cast<ProbeWords*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(ProbeWords)));
-        wordsReady = CreateEventW(nullptr, FALSE, FALSE, eventName);
-        if (wordsRequest == nullptr || wordsReady == nullptr) return "error no shared section";
-        wchar_t letGoName[64];
-        ProbeLetGoName(GetCurrentProcessId(), letGoName, 64);
-        letGo = CreateEventW(nullptr, FALSE, FALSE, letGoName);
-        if (letGo == nullptr) return "error no let-go event";
-    }
-    const DWORD thread = GetWindowThreadProcessId(canvas, nullptr);
-    if (thread != hookedThread) {
-        HMODULE module = HookModule();
-        if (module == nullptr) return "error no lintrove_probe_hook.dll beside the probe";
-        HOOKPROC procedure = reinterpret_cast<HOOKPROC>(
-            reinterpret_cast<void*>(GetProcAddress(module, "ProbeGetMessageHook")));
-        if (procedure == nullptr) return "error the hook DLL exports no ProbeGetMessageHook";
-        if (wordsHook != nullptr) UnhookWindowsHookEx(wordsHook);
-        wordsHook = SetWindowsHookExW(WH_GETMESSAGE, procedure, module, thread);
-        hookedThread = wordsHook != nullptr ? thread : 0;
-        if (wordsHook == nullptr) return "error SetWindowsHookExW failed";
-    }
-    wordsRequest->count = static_cast<LONG>(points.size());
-    std::copy(points.begin(), points.end(), wordsRequest->points);
-    wordsRequest->status = -1;
-    wordsRequest->hold = hold ? 1 : 0;
-    if (hold) ResetEvent(letGo);
-    ResetEvent(wordsReady);
-    static const UINT message = RegisterWindowMessageW(kReadWordsMessage);
-    if (!PostMessageW(canvas, message, GetCurrentProcessId(), 0)) return "error PostMessageW failed";
-    if (WaitForSingleObject(wordsReady, kWordsTimeoutMs) != WAIT_OBJECT_0) {
-        return "error no answer from the canvas's thread";
-    }
-    switch (wordsRequest->status) {
-        case kWordsRead: return "";
-        case kWordsNoBitmap: return "error the canvas has no bitmap";
-        case kWordsLockFailed: return "error the canvas bitmap would not lock";
-        case kWordsOutside: return "error a point lies outside the canvas bitmap";
-        default: return "error malformed answer";
-    }
+CanvasWordsReader& WordsReader() {
+    static CanvasWordsReader reader(HookBesideProbe());
+    return reader;
 }
 
 std::string WordsAnswer(HWND dialog, const std::string& command, const std::string& argument) {
@@ -212,23 +144,22 @@ std::string WordsAnswer(HWND dialog, const std::string& command, const std::stri
     }
     while (*text == ' ') ++text;
     if (command == "word" && (points.empty() || *text != '\0')) return "error usage: word X Y [X Y ...]";
-    if (points.size() > static_cast<size_t>(kMaxWords)) return "error at most 1024 words at once";
-    const std::string error = ReadCanvasWords(dialog, points);
+    const std::string error = WordsReader().Read(GetDlgItem(dialog, kCanvasId), points);
     if (!error.empty()) return error;
+    const ProbeWords& answer = WordsReader().Answer();
     char item[32];
     if (command == "bitmap") {
-        std::snprintf(item, sizeof item, "%u %u 0x%08X", wordsRequest->width, wordsRequest->height,
-                      static_cast<unsigned>(wordsRequest->pixelFormat));
+        std::snprintf(item, sizeof item, "%u %u 0x%08X", answer.width, answer.height,
+                      static_cast<unsigned>(answer.pixelFormat));
         return item;
     }
     if (command == "queued") {
-        std::snprintf(item, sizeof item, "0x%lX", static_cast<unsigned long>(wordsRequest->queuedInput));
+        std::snprintf(item, sizeof item, "0x%lX", static_cast<unsigned long>(answer.queuedInput));
         return item;
     }
     std::string out;
     for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ",
-                      static_cast<unsigned long>(wordsRequest->words[i]));
+        std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ", static_cast<unsigned long>(answer.words[i]));
         out += item;
     }
     return out;
@@ -299,10 +230,10 @@ std::string Answer(const std::string& command, const std::string& argument) {
     if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
     if (command == "queued") return WordsAnswer(dialog, command, std::string());
     if (command == "hold") {
-        const std::string error = ReadCanvasWords(dialog, std::vector<POINT>(), true);
+        const std::string error = WordsReader().Read(GetDlgItem(dialog, kCanvasId), std::vector<POINT>(), true);
         return error.empty() ? "held" : error;
     }
-    if (command == "letgo") return letGo != nullptr && SetEvent(letGo) ? "ok" : "error nothing held";
+    if (command == "letgo") return WordsReader().LetGo() ? "ok" : "error nothing held";
     if (command == "slot") {
         std::snprintf(line, sizeof line, "0x%08lX",
                       static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));
@@ -359,11 +290,18 @@ int main() {
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
         std::string line(buffer);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        // The tag: leading digits and a space, echoed before the answer.
+        const size_t digits = line.find_first_not_of("0123456789");
+        std::string tag;
+        if (digits != 0 && digits != std::string::npos && line[digits] == ' ') {
+            tag = line.substr(0, digits + 1);
+            line.erase(0, digits + 1);
+        }
         const size_t space = line.find(' ');
         const std::string command = line.substr(0, space);
         const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (command == "quit") break;
-        std::string answer = Answer(command, argument);
+        std::string answer = tag + Answer(command, argument);
         for (char& c : answer) {
             if (c == '\n' || c == '\r') c = ' ';
         }

@@ -8,12 +8,13 @@ import subprocess
 import tempfile
 import zipfile
 
-from harness import (BLACK, CONFIG, PALETTE, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points,
+from harness import (BLACK, CONFIG, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points, swatch_point,
                      wait_until)
 from swatch_rules import swatch_word
 
 # What the one folder of the archive holds, and nothing more.
-CONTENTS = {"GdipLintrove.exe", "Cursors/Pencil.cur", "Cursors/ColorPicker.cur", "ReadMe.txt"}
+CONTENTS = {"GdipLintrove.exe", "Cursors/Pencil.cur", "Cursors/ColorPicker.cur", "ReadMe.txt", "LICENSE.txt"}
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # The archive's name ends in the kind of Windows it is for; the program in it
 # must be of that kind: (machine, optional header magic) of its PE header.
@@ -50,18 +51,21 @@ class ReleaseArchive(LintroveTest):
         subprocess.run(["unzip", "-q", self.archive, "-d", where.name], check=True)
         return os.path.join(where.name, self.folder_name)
 
-    def test_holds_one_folder_with_the_program_of_its_kind_its_cursors_and_a_text(self):
+    def test_holds_one_folder_with_the_program_of_its_kind_its_cursors_a_text_and_the_licence(self):
         with zipfile.ZipFile(self.archive) as z:
             files = [n for n in z.namelist() if not n.endswith("/")]
             self.assertEqual({n.split("/", 1)[0] for n in files}, {self.folder_name}, files)
             self.assertEqual({n.split("/", 1)[1] for n in files}, CONTENTS)
             program = z.read(self.folder_name + "/GdipLintrove.exe")
             text = z.read(self.folder_name + "/ReadMe.txt")
+            licence = z.read(self.folder_name + "/LICENSE.txt")
         system = self.folder_name.rsplit("-", 1)[1]
         self.assertIn(system, PE_KINDS)
         self.assertEqual(pe_kind(program), PE_KINDS[system])
         self.assertGreater(text.count(b"\r\n"), 5)
         self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "the text has bare LF line ends")
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+            self.assertEqual(licence, f.read().replace(b"\n", b"\r\n"), "LICENSE.txt is not the checkout's LICENSE")
 
     def test_unpacked_program_draws_picks_and_exits_0(self):
         folder = self.unpack()
@@ -78,9 +82,8 @@ class ReleaseArchive(LintroveTest):
 
         self.press_button(PCT50)
         self.wait_state(self.probe.slot, 0x7F000000, "colour slot after 50%")
-        left, top, _, _ = self.probe.client(PALETTE)
         column, row = 5, 3
-        click(left + 16 * column + 8, top + 16 * row + 8)
+        click(*swatch_point(self.probe, column, row))
         self.wait_state(self.probe.slot, 0x7F000000 | swatch_word(column, row), "colour slot after the pick")
 
         self.focus_dialog()

@@ -2,29 +2,32 @@
 
 import re
 
-from harness import BLACK, CHECK_GDIP, LintroveTest, click, key, polyline_points, wait_until
+from harness import BLACK, CHECK_GDIP, LintroveTest, click, grab, key, polyline_points, wait_boxes
 
 VERSION_PATTERN = re.compile(r"^\d+\.\d+\.\d+\.\d+$")
 
 
+def changed_share(before, after, rect):
+    """The share of the screen pixels in rect (left, top, right, bottom) that differ between two shots."""
+    left, top, right, bottom = rect
+    rows_before, rows_after = before.rgb_rows(rect), after.rgb_rows(rect)
+    changed = sum(1 for a, b in zip(rows_before, rows_after) for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    return changed / max(1, (right - left) * (bottom - top))
+
+
 class GdiplusVersionBox(LintroveTest):
     def wait_boxes(self, count):
-        """Waits until exactly count "GDIPlus version" boxes are open; returns them."""
-        found = []
-
-        def counted():
-            found[:] = self.probe.boxes()
-            return len(found) == count
-
-        wait_until(counted, what="%d \"GDIPlus version\" box(es)" % count)
-        return list(found)
+        return wait_boxes(self.probe, count)
 
     def test_box_shows_the_library_file_version(self):
+        before = grab()
         self.press_button(CHECK_GDIP)
         (box,) = self.wait_boxes(1)
         self.assertRegex(box["text"], VERSION_PATTERN)
         self.assertEqual(box["text"], self.probe.version("Gdiplus.dll"))
-        self.screen_until(lambda shot: True, "open", "the box", whole_screen=True)
+        # The box is on the screen, painted over most of what its rectangle showed before.
+        self.screen_until(lambda shot: changed_share(before, shot, box["rect"]) >= 0.5, "open",
+                          "the box painted over its rectangle %s" % (box["rect"],), whole_screen=True)
         key("Return")  # the box's OK button has the focus
         self.wait_boxes(0)
         self.assertTrue(self.probe.exists())
@@ -48,7 +51,7 @@ class GdiplusVersionBox(LintroveTest):
         self.press_button(CHECK_GDIP)
         boxes = self.wait_boxes(2)
         self.assertEqual([b["text"] for b in boxes], [first["text"]] * 2)
-        self.screen_until(lambda shot: True, "two-boxes", "two boxes", whole_screen=True)
+        self.keep_screen("two-boxes", whole_screen=True)
 
         for remaining in (1, 0):
             box = self.probe.boxes()[0]

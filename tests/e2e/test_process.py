@@ -3,8 +3,8 @@ folder without cursor files."""
 
 import tempfile
 
-from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, click, copy_exe_alone,
-                     key, polyline_points, wait_until)
+from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, caption_point, click,
+                     copy_exe_alone, key, polyline_points, wait_until)
 
 HTCLOSE = 20  # WM_NCHITTEST: the close box
 
@@ -43,13 +43,12 @@ class Ending(LintroveTest):
         # Wine draws the frame itself, as Windows does: the close box is the
         # caption's rightmost button. It is found by asking the dialog what lies
         # under points along the caption, and clicked.
-        left, top, right, _ = self.probe.window(0)
-        _, client_top, _, _ = self.probe.client(0)
-        y = (top + client_top) // 2
+        _, _, right, _ = self.probe.window(0)
+        y = caption_point(self.probe)[1]
         on_close = [x for x in range(right - 1, right - 80, -1) if self.probe.hit(x, y) == HTCLOSE]
         self.assertTrue(on_close, "no close box along the caption at y = %d" % y)
         self.focus_dialog()
-        self.screen_until(lambda shot: True, "caption", "the caption with its close box")
+        self.keep_screen("caption")
         click(on_close[len(on_close) // 2], y)
         self.assertEqual(self.program.wait_exit(), 0)
 
@@ -59,7 +58,7 @@ class Ending(LintroveTest):
         self.wait_state(self.probe.focus, ALPHA_EDIT, "focus")
         key("alt+space")
         wait_until(lambda: self.probe.menus() > 0, what="the system menu")
-        self.screen_until(lambda shot: True, "system-menu", "the system menu")
+        self.keep_screen("system-menu")
         key("c")
         self.assertEqual(self.program.wait_exit(), 0)
 

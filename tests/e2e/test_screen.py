@@ -2,7 +2,7 @@
 real pointer input."""
 
 from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, click, end_stroke, grab, move, move_surely,
-                     pointer_location, polyline_points, wait_until)
+                     pick, pointer_location, polyline_points, wait_until)
 from swatch_rules import swatch_rgb
 
 GREY_50 = (0x80, 0x80, 0x80)  # alpha 0x7F black composited over white
@@ -158,12 +158,11 @@ class PaletteScreen(LintroveTest):
                                 "colour slot after a click on block (%d, %d)" % (column, row))
 
     def test_stroke_draws_in_picked_colour(self):
-        left, top, width, height = self.probe.client(PALETTE)
         cases = [((3, 4), 40), ((9, 9), 120), ((11, 1), 200), ((5, 11), 280)]
         for (column, row), y in cases:
             with self.subTest(cell=(column, row)):
                 rgb = swatch_rgb(column, row)
-                click(left + column * 16 + 8, top + min(row * 16 + 4, height - 1))
+                pick(self.probe, column, row)
                 self.wait_state(self.probe.slot, 0xFF000000 | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2],
                                 "colour slot")
                 points = [(30, y), (100, y), (130, y + 30), (230, y + 30), (260, y), (340, y)]

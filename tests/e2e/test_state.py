@@ -2,7 +2,7 @@
 read from outside by the probe after real input."""
 
 from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE,
-                     LintroveTest, click, grab, key, move, press, release, type_text, wait_until)
+                     LintroveTest, click, grab, key, move, pick, press, release, type_text, wait_until)
 from swatch_rules import swatch_word
 
 
@@ -41,8 +41,7 @@ class AlphaGroup(LintroveTest):
 
     def test_presets_set_field_slider_and_slot_alpha(self):
         # A picked colour first, so that the presets show they keep red, green and blue.
-        left, top, _, _ = self.probe.client(PALETTE)
-        click(left + 2 * 16 + 8, top + 16 + 4)  # cell (2, 1)
+        pick(self.probe, 2, 1)
         red = swatch_word(2, 1)
         self.wait_state(self.probe.slot, with_alpha(red, 0xFF), "colour slot after the pick")
         cases = [  # button, field, slider position, alpha in the slot

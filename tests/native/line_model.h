@@ -2,7 +2,9 @@
 // end point is clamped into the surface, with n = max(dx, dy) and
 // m = min(dx, dy), pixel i (0 .. n) lies i steps from the start along the
 // major axis (x on a tie) and floor((2im + n) / 2n) steps along the minor one.
-// Written apart from the rasteriser's error-term walk on purpose.
+// Written apart from the rasteriser's error-term walk on purpose. Platform-free:
+// the native tests, the fuzzer, the Win32 tests and the robustness tests all
+// take their expected lines from it.
 #pragma once
 
 #include <cstdint>

@@ -62,12 +62,14 @@ public:
         return changed;
     }
 
-    // Whether every changed word now holds colour.
-    bool ChangedWordsHold(ColourWord colour) const {
+    // The changed words that do not hold colour, as "word I: 0x... " items;
+    // empty when every changed word holds it.
+    std::string ChangedWordsNotHolding(ColourWord colour) const {
+        std::ostringstream out;
         for (std::size_t i = 0; i < words_.size(); ++i) {
-            if (words_[i] != canary_[i] && words_[i] != colour) return false;
+            if (words_[i] != canary_[i] && words_[i] != colour) out << "word " << i << ": 0x" << std::hex << words_[i] << std::dec << " ";
         }
-        return true;
+        return out.str();
     }
 
 private:
@@ -120,7 +122,7 @@ TEST(RasterLine, WritesExactlyThePixelsOfEachLine) {
         RasterLine(canvas.surface(), c.x0, c.y0, c.x1, c.y1, kInk);
         const PointSet expected(c.expected.begin(), c.expected.end());
         EXPECT_EQ(Describe(canvas.Changed()), Describe(expected));
-        EXPECT_TRUE(canvas.ChangedWordsHold(kInk));
+        EXPECT_EQ(canvas.ChangedWordsNotHolding(kInk), "");
     }
 }
 
@@ -173,7 +175,7 @@ TEST(RasterLine, EmptySurfacesWriteNothing) {
         CanarySurface canvas(size[0], size[1], size[2], kInk);
         RasterLine(canvas.surface(), 0, 0, 3, 3, kInk);
         RasterLine(canvas.surface(), -1, -1, -1, -1, kInk);
-        EXPECT_TRUE(canvas.Changed().empty());
+        EXPECT_EQ(Describe(canvas.Changed()), "");
     }
 }
 
@@ -185,7 +187,7 @@ TEST(PixelAccess, ColumnTestBoundsByStrideOnly) {
 
     WritePixel(4, 0, canvas.scan0(), canvas.stride(), kInk);
     WritePixel(-1, 1, canvas.scan0(), canvas.stride(), kInk);
-    EXPECT_TRUE(canvas.Changed().empty());
+    EXPECT_EQ(Describe(canvas.Changed()), "");
 
     EXPECT_EQ(ReadPixel(4, 0, canvas.scan0(), canvas.stride()), 0u) << std::hex << rowOneStart;
     EXPECT_EQ(ReadPixel(-1, 1, canvas.scan0(), canvas.stride()), 0u) << std::hex << rowZeroEnd;
@@ -262,7 +264,7 @@ TEST(RasterLine, MatchesTheClosedFormOnRandomSurfaces) {
                 if (line_model::StoredColumn(p.x, strideWords * 4)) stored.insert(p);
             }
             ASSERT_EQ(Describe(canvas.Changed()), Describe(stored));
-            ASSERT_TRUE(canvas.ChangedWordsHold(colour));
+            ASSERT_EQ(canvas.ChangedWordsNotHolding(colour), "");
         }
     }
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 #include "canvas/stroke.h"
 
-namespace {
+// For EXPECT_EQ on points, which shows both in a failure. Beside the type, so
+// that gtest finds them.
+static bool operator==(CanvasPoint a, CanvasPoint b) { return a.x == b.x && a.y == b.y; }
+static std::ostream& operator<<(std::ostream& out, CanvasPoint p) { return out << "(" << p.x << ", " << p.y << ")"; }
 
-bool Same(CanvasPoint a, CanvasPoint b) { return a.x == b.x && a.y == b.y; }
+namespace {
 
 enum class Event { Press, Move, Release, Erase };
 
@@ -47,11 +51,11 @@ TEST(StrokeState, EachEventInEachState) {
             case Event::Erase: break;
         }
         EXPECT_EQ(state.drawing, t.drawingAfter);
-        EXPECT_TRUE(Same(state.lastPoint, t.lastPointAfter));
+        EXPECT_EQ(state.lastPoint, t.lastPointAfter);
         EXPECT_EQ(segment.draw, t.segment);
         if (t.segment) {
-            EXPECT_TRUE(Same(segment.from, last));
-            EXPECT_TRUE(Same(segment.to, t.point));
+            EXPECT_EQ(segment.from, last);
+            EXPECT_EQ(segment.to, t.point);
         }
         EXPECT_EQ(StrokeAllowsErase(state), t.eraseAllowed);
         EXPECT_EQ(StrokeInProgress(state), t.drawingAfter == 1);
@@ -65,15 +69,20 @@ TEST(StrokeState, SegmentsChainFromEachReceivedPoint) {
     StrokePress(state, {10, 20});
     const StrokeSegment first = StrokeMove(state, {60000, 21});
     const StrokeSegment second = StrokeMove(state, {11, 65535});
-    EXPECT_TRUE(first.draw && Same(first.from, {10, 20}) && Same(first.to, {60000, 21}));
+    EXPECT_TRUE(first.draw);
+    EXPECT_EQ(first.from, (CanvasPoint{10, 20}));
+    EXPECT_EQ(first.to, (CanvasPoint{60000, 21}));
     // The next segment starts at the point as received, never a clamped one.
-    EXPECT_TRUE(second.draw && Same(second.from, {60000, 21}) && Same(second.to, {11, 65535}));
+    EXPECT_TRUE(second.draw);
+    EXPECT_EQ(second.from, (CanvasPoint{60000, 21}));
+    EXPECT_EQ(second.to, (CanvasPoint{11, 65535}));
 
     StrokeRelease(state);
     EXPECT_FALSE(StrokeMove(state, {12, 12}).draw);
     StrokePress(state, {5, 5});
     const StrokeSegment restarted = StrokeMove(state, {6, 6});
-    EXPECT_TRUE(restarted.draw && Same(restarted.from, {5, 5}));
+    EXPECT_TRUE(restarted.draw);
+    EXPECT_EQ(restarted.from, (CanvasPoint{5, 5}));
 }
 
 TEST(PointFromLParam, WordsAreZeroExtended) {
@@ -91,8 +100,7 @@ TEST(PointFromLParam, WordsAreZeroExtended) {
     };
     for (const Case& c : cases) {
         const CanvasPoint p = PointFromLParam(c.lParam);
-        EXPECT_TRUE(Same(p, c.point)) << std::hex << c.lParam << " gave " << std::dec << p.x
-                                      << "," << p.y;
+        EXPECT_EQ(p, c.point) << "lParam 0x" << std::hex << c.lParam;
     }
 }
 

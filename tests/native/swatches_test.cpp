@@ -67,19 +67,24 @@ TEST(PickCell, ShiftsEachCoordinateAsUnsigned) {
     }
 }
 
-TEST(PickCell, OnlyCellsOfTheTwelveByTwelveTableAreInside) {
+// A pick reads a swatch for a cell in one of the twelve rows, whatever its
+// column (a column past the table reads 0, black); above or below the table it
+// reads nothing. Cells as PickCell gives them for points around the palette.
+TEST(PickCell, OnlyCellsInARowOfTheTableAreRead) {
     struct Case {
-        std::uint32_t column, row;
-        bool inside;
+        std::int32_t cx, cy;
+        bool read;
     };
     const Case cases[] = {
-        {0, 0, true},   {11, 11, true},         {11, 0, true},  {0, 11, true},
-        {12, 0, false}, {0, 12, false},         {12, 12, false},
-        {(1u << 28) - 1, 0, false}, {0, (1u << 28) - 1, false},
+        {0, 0, true},       {191, 191, true},  {191, 0, true},     {0, 191, true},
+        {192, 20, true},    {-1, 20, true},    {-40, 100, true},   {INT32_MIN, 5, true},
+        {40, 192, false},   {40, -1, false},   {40, -30, false},   {200, 200, false},
+        {-1, -1, false},    {40, INT32_MIN, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CellInTable(SwatchCell{c.column, c.row}), c.inside)
-            << "cell (" << c.column << ", " << c.row << ")";
+        const SwatchCell cell = PickCell(c.cx, c.cy);
+        EXPECT_EQ(PickReadsSwatchRow(cell), c.read)
+            << "point (" << c.cx << ", " << c.cy << "), cell (" << cell.column << ", " << cell.row << ")";
     }
 }
 

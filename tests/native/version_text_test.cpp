@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "tests/support/narrow.h"
 #include "version/version_text.h"
 
 namespace {
@@ -37,13 +39,6 @@ class VersionText : public testing::Test {};
 using CodeUnits = testing::Types<char16_t, wchar_t>;
 TYPED_TEST_SUITE(VersionText, CodeUnits);
 
-template <typename Char>
-std::string Narrow(const Char* text) {
-    std::string out;
-    for (; *text != Char(0); ++text) out.push_back(static_cast<char>(*text));
-    return out;
-}
-
 // A buffer of exactly kVersionTextUnits units, with canary units beyond it.
 template <typename Char>
 struct GuardedText {
@@ -53,11 +48,17 @@ struct GuardedText {
     GuardedText() {
         for (Char& u : units) u = kCanary;
     }
-    bool CanaryFrom(int first) const {
+    // The units from first on that lost their canary, as "unit I: 0x... "
+    // items; empty when none did.
+    std::string WrittenFrom(int first) const {
+        std::string written;
         for (int i = first; i < kVersionTextUnits + kCanaryUnits; ++i) {
-            if (units[i] != kCanary) return false;
+            if (units[i] == kCanary) continue;
+            char item[40];
+            std::snprintf(item, sizeof item, "unit %d: 0x%X ", i, static_cast<unsigned>(units[i]));
+            written += item;
         }
-        return true;
+        return written;
     }
 };
 
@@ -70,7 +71,7 @@ TYPED_TEST(VersionText, FormatsFourDottedNumbersAndWritesNothingPastTheTerminato
         EXPECT_EQ(length, static_cast<int>(std::string(c.text).size()));
         EXPECT_EQ(Narrow(buffer.units), c.text);
         EXPECT_EQ(buffer.units[length], TypeParam(0));
-        EXPECT_TRUE(buffer.CanaryFrom(length + 1));
+        EXPECT_EQ(buffer.WrittenFrom(length + 1), "") << "written past the terminator";
     }
 }
 
@@ -78,7 +79,7 @@ TYPED_TEST(VersionText, FailedQueryText) {
     GuardedText<TypeParam> buffer;
     FormatFailedVersionText<TypeParam>(buffer.units);
     EXPECT_EQ(Narrow(buffer.units), "0.0.0.0");
-    EXPECT_TRUE(buffer.CanaryFrom(8));
+    EXPECT_EQ(buffer.WrittenFrom(8), "") << "written past the terminator";
 }
 
 }  // namespace

@@ -194,9 +194,7 @@ TEST(CursorFiles, ProgramStartsDrawsAndExitsWithZeroWhateverTheFolderHolds) {
             ADD_FAILURE() << error;
             continue;
         }
-        // A stroke, a preset ("25%": alpha 63) and an answer.
-        EXPECT_TRUE(DrawAndWait(*programs[i])) << "the program stopped answering";
-        EXPECT_EQ(programs[i]->ColourSlot() >> 24, 63u);
+        ExpectPresetAndStroke(*programs[i], StrokeShows::Drawn);
         ++answered;
     }
     for (auto& program : programs) program->RequestClose();

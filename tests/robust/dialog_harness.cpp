@@ -7,12 +7,8 @@
 #include "app/startup.h"
 #include "platform/shared_handles.h"
 #include "res/resource.h"
-
-void StartProgramLibraries() {
-    StartLibrariesOnce();
-    LoadClassCursors();
-    RegisterClassesOnce();
-}
+#include "tests/robust/gdip_census.h"
+#include "tests/robust/guarded_bitmaps.h"
 
 bool CloseMainDialog(const DialogWindows& windows) {
     SendMessageW(windows.dialog, WM_CLOSE, 0, 0);
@@ -20,6 +16,12 @@ bool CloseMainDialog(const DialogWindows& windows) {
     DestroyWindow(windows.dialog);
     PumpMessages();
     return hidden;
+}
+
+void ExpectEverythingReleased() {
+    EXPECT_EQ(GdipObjectsAlive(), "") << "alive after the dialog has gone";
+    UseOrdinaryBitmaps();
+    EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
 }
 
 SIZE ClientSize(HWND window) {
@@ -38,14 +40,8 @@ void SendStroke(HWND canvas, const std::vector<POINT>& points) {
 }
 
 bool PickCell(HWND palette, int column, int row) {
-    POINT target{column * 16 + 8, row * 16 + 8};
-    ClientToScreen(palette, &target);
-    SetCursorPos(target.x, target.y);
-    POINT now{};
-    GetCursorPos(&now);
-    if (now.x != target.x || now.y != target.y) return false;
-    POINT client = target;
-    ScreenToClient(palette, &client);
+    if (!PutCursorOnSwatch(palette, column, row)) return false;
+    const POINT client = SwatchCentre(column, row);
     SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
     SendMessageW(palette, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     return true;

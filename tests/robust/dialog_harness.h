@@ -1,6 +1,6 @@
-// What the robustness tests add to the shared dialog support: the program's
-// start-up as it runs before its dialog, strokes and picks by messages, and a
-// check that the dialog still works after a storm.
+// What the robustness tests add to the shared dialog support: strokes and
+// picks by messages, and checks that the dialog still works after a storm and
+// that it released everything once gone.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,16 @@
 #include "platform/platform.h"
 #include "tests/support/dialog_support.h"
 
-// What the program's start-up does before its dialog: the class cursors from
-// the working directory, the libraries, GDI+ included, and the control
-// classes. Once per process, after the GDI+ census has started.
-void StartProgramLibraries();
-
 // WM_CLOSE, which must hide the dialog (EndDialog), then DestroyWindow. False
 // when the dialog was still visible after WM_CLOSE. Slow under Xvfb: with no
 // window manager to answer, Wine waits 2 s for every hidden top-level window.
 bool CloseMainDialog(const DialogWindows& windows);
 // DestroyMainDialog, for when the closing itself is not under test, skips that wait.
+
+// After the dialog has gone: no GDI+ object, lock or bitmap of the program is
+// left, and the guarded bitmaps (back to ordinary ones from here on) were
+// written inside their buffers only. Reports through gtest.
+void ExpectEverythingReleased();
 
 SIZE ClientSize(HWND window);
 

@@ -52,13 +52,21 @@ const GuardedBitmap* GuardedOf(BitmapOwner owner) {
 ColourWord PixelInMemory(const GuardedBitmap& guarded, int x, int y) {
     return *reinterpret_cast<const ColourWord*>(guarded.pixels + y * guarded.stride + x * 4);
 }
-bool AllPixelsZero(const GuardedBitmap& guarded) {
+// The pixels that are not 0, as "(x,y) 0x..." items (the first few), or empty.
+std::string NonZeroPixels(const GuardedBitmap& guarded) {
+    std::string found;
+    int count = 0;
     for (int y = 0; y < guarded.height; ++y) {
         for (int x = 0; x < guarded.width; ++x) {
-            if (PixelInMemory(guarded, x, y) != 0) return false;
+            const ColourWord word = PixelInMemory(guarded, x, y);
+            if (word == 0 || ++count > 8) continue;
+            char item[48];
+            std::snprintf(item, sizeof item, "(%d,%d) 0x%08lX ", x, y, static_cast<unsigned long>(word));
+            found += item;
         }
     }
-    return true;
+    if (count > 8) found += std::to_string(count) + " in all";
+    return found;
 }
 
 void Redraw(const DialogWindows& windows) {
@@ -68,14 +76,7 @@ void Redraw(const DialogWindows& windows) {
 
 void ExpectDialogReleasesEverything(const DialogWindows& windows) {
     DestroyMainDialog(windows);
-    const GdipCensus census = CurrentGdipCensus();
-    EXPECT_EQ(census.graphics, 0);
-    EXPECT_EQ(census.brushes, 0);
-    EXPECT_EQ(census.images, 0);
-    EXPECT_EQ(census.locksHeld, 0);
-    EXPECT_EQ(LiveBitmapCount(), 0);
-    UseOrdinaryBitmaps();
-    EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+    ExpectEverythingReleased();
 }
 
 const std::vector<POINT> kStroke = {{10, 20}, {60, 20}, {60, 70}, {0xFFFF, 0xFFFF}};
@@ -102,8 +103,8 @@ TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);
         EXPECT_EQ(LiveBitmapCount(), (c.canvasMissing ? 0 : 1) + (c.paletteMissing ? 0 : 1));
-        EXPECT_EQ(GetWindowLongPtrW(windows.canvas, GWLP_USERDATA) == 0, c.canvasMissing);
-        EXPECT_EQ(GetWindowLongPtrW(windows.palette, GWLP_USERDATA) == 0, c.paletteMissing);
+        EXPECT_EQ(BitmapOf(windows.canvas) == nullptr, c.canvasMissing) << "whether the canvas lacks its bitmap";
+        EXPECT_EQ(BitmapOf(windows.palette) == nullptr, c.paletteMissing) << "whether the palette lacks its bitmap";
 
         SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
         ASSERT_TRUE(PickCell(windows.palette, 3, 2));
@@ -147,7 +148,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(palette, nullptr);
         if (c.paletteFails) {
-            EXPECT_TRUE(AllPixelsZero(*palette)) << "the palette filled its bitmap without a lock";
+            EXPECT_EQ(NonZeroPixels(*palette), "") << "the palette filled its bitmap without a lock";
         } else {
             EXPECT_EQ(PixelInMemory(*palette, 3, 2), kSwatchOpaque);
         }
@@ -158,7 +159,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
         SendStroke(windows.canvas, kStroke);
         Redraw(windows);
         if (c.canvasFails) {
-            EXPECT_TRUE(AllPixelsZero(*canvas)) << "a stroke wrote without a lock";
+            EXPECT_EQ(NonZeroPixels(*canvas), "") << "a stroke wrote without a lock";
         } else {
             EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
         }
@@ -211,14 +212,17 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
     struct Case {
         const wchar_t* role;
         bool pickLeavesSlot;  // the palette has no readable bitmap
+        StrokeShows stroke;
     };
     // Wine's GDI+ makes objects without GdiplusStartup, so there the run
-    // without it still picks colours; only its survival and exit are checked.
-    const Case cases[] = {{L"no-gdiplus", false}, {L"no-bitmaps", true}, {L"failing-locks", true}};
+    // without it still picks colours and draws.
+    const Case cases[] = {{L"no-gdiplus", false, StrokeShows::Drawn},
+                          {L"no-bitmaps", true, StrokeShows::NoBitmap},
+                          {L"failing-locks", true, StrokeShows::Nothing}};
     UINT marker = 7000;
     int runs = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.role, c.role + lstrlenW(c.role)));
+        SCOPED_TRACE(Narrow(c.role));
         OtherProcess child;
         std::string error;
         ASSERT_TRUE(child.Start(L"\"" + ThisExecutable() + L"\" --lintrove-child=" + c.role, folder, &error))
@@ -229,9 +233,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
         ASSERT_TRUE(WaitUntilHandled(child, ++marker));
         EXPECT_EQ(child.ColourSlot(), kBlackAt75);
 
-        POINT cell{3 * 16 + 8, 2 * 16 + 8};
-        ClientToScreen(windows.palette, &cell);
-        SetCursorPos(cell.x, cell.y);
+        ASSERT_TRUE(PutCursorOnSwatch(windows.palette, 3, 2)) << "the cursor could not reach the palette";
         PostMessageW(windows.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
         PostMessageW(windows.palette, WM_LBUTTONUP, 0, 0);
         ASSERT_TRUE(WaitUntilHandled(child, ++marker));
@@ -240,8 +242,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
         }
         std::printf("%ls: colour slot after the pick %08lX\n", c.role, static_cast<unsigned long>(child.ColourSlot()));
 
-        ASSERT_TRUE(DrawAndWait(child)) << "the run stopped answering";
-        EXPECT_EQ(child.ColourSlot() >> 24, 63u) << "a preset after the stroke";
+        ExpectPresetAndStroke(child, c.stroke);
         EXPECT_EQ(child.CloseAndWait(), 0u);
     }
     std::printf("runs with a fault built in: %d\n", runs);

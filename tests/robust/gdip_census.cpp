@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/bitmaps.h"
+
 namespace {
 
 using Gdiplus::GpStatus;
@@ -15,8 +17,8 @@ volatile LONG locksTaken = 0;
 volatile LONG confinements = 0;
 volatile LONG frees = 0;
 
-// Every import-table entry of this executable that holds `original` now holds
-// `replacement`. Returns how many entries were replaced.
+}  // namespace
+
 int ReplaceImport(const char* dll, void* original, void* replacement) {
     auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -39,6 +41,8 @@ int ReplaceImport(const char* dll, void* original, void* replacement) {
     }
     return replaced;
 }
+
+namespace {
 
 template <typename Function>
 Function Exported(const char* dll, const char* name) {
@@ -162,6 +166,23 @@ bool StartGdipCensus() {
 
 GdipCensus CurrentGdipCensus() {
     return GdipCensus{graphicsLive, brushesLive, imagesLive, locksHeld, locksTaken};
+}
+
+std::string DescribeGdipObjects(const GdipCensus& census, long bitmaps) {
+    return "graphics " + std::to_string(census.graphics) + ", brushes " + std::to_string(census.brushes) +
+           ", images " + std::to_string(census.images) + ", locks held " + std::to_string(census.locksHeld) +
+           ", bitmaps " + std::to_string(bitmaps);
+}
+
+std::string CurrentGdipObjects() { return DescribeGdipObjects(CurrentGdipCensus(), LiveBitmapCount()); }
+
+std::string GdipObjectsAlive() {
+    const GdipCensus census = CurrentGdipCensus();
+    const long bitmaps = LiveBitmapCount();
+    if (census.graphics == 0 && census.brushes == 0 && census.images == 0 && census.locksHeld == 0 && bitmaps == 0) {
+        return "";
+    }
+    return DescribeGdipObjects(census, bitmaps);
 }
 
 void CountConfinementInsteadOfClipping() {

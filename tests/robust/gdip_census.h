@@ -4,6 +4,8 @@
 // call it makes still reaches gdiplus.dll, and is counted on the way.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 struct GdipCensus {
@@ -14,10 +16,23 @@ struct GdipCensus {
     long locksTaken;  // every lock that succeeded
 };
 
+// Every import-table entry of this executable that holds `original` (an
+// export of dll) now holds `replacement`. Returns how many were replaced.
+int ReplaceImport(const char* dll, void* original, void* replacement);
+
 // Starts counting; objects made before this are not seen. Idempotent. False
 // when some call could not be found in the import table (it would go uncounted).
 bool StartGdipCensus();
 GdipCensus CurrentGdipCensus();
+
+// The live objects of a census and the bitmaps the program's factory has made
+// and not yet disposed of: "graphics G, brushes B, images I, locks held L,
+// bitmaps N", for comparing two moments in one check that shows both.
+std::string DescribeGdipObjects(const GdipCensus& census, long bitmaps);
+// Those of now.
+std::string CurrentGdipObjects();
+// What is alive now; empty when no graphics, brush, image, lock or bitmap is.
+std::string GdipObjectsAlive();
 
 // Replaces ClipCursor with a counter that confines nothing. Under Wine every
 // confinement is an X pointer grab of about 1.6 ms, which long runs of strokes

@@ -84,10 +84,6 @@ void PrintFigures(const char* when) {
                 PrivateBytes());
 }
 
-bool SameObjects(const GdipCensus& a, const GdipCensus& b) {
-    return a.graphics == b.graphics && a.brushes == b.brushes && a.images == b.images && a.locksHeld == b.locksHeld;
-}
-
 }  // namespace
 
 TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
@@ -98,7 +94,7 @@ TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
     LongUser user(windows, stormSeed);
     user.Strokes(kWarmUpStrokes);
     const GdipCensus start = CurrentGdipCensus();
-    const LONG bitmapsAtStart = LiveBitmapCount();
+    const std::string objectsAtStart = CurrentGdipObjects();
     const std::size_t memoryAtStart = PrivateBytes();
     const ConfinementCounts confinedAtStart = CurrentConfinementCounts();
     std::printf("warm-up: %ld strokes\n", kWarmUpStrokes);
@@ -113,12 +109,11 @@ TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
     EXPECT_EQ(confined.confined - confinedAtStart.confined, kStrokes) << "one confinement per press";
     EXPECT_EQ(confined.freed - confinedAtStart.freed, kStrokes) << "one release of it per release";
 
-    EXPECT_TRUE(SameObjects(CurrentGdipCensus(), start)) << "GDI+ objects came or went during use";
+    EXPECT_EQ(CurrentGdipObjects(), objectsAtStart) << "GDI+ objects came or went during use";
     EXPECT_EQ(start.graphics, 1) << "the canvas keeps one graphics for its life";
     EXPECT_EQ(start.brushes, 1);
     EXPECT_EQ(start.images, 2);
     EXPECT_EQ(start.locksHeld, 0) << "a lock outlived its message during the warm-up";
-    EXPECT_EQ(LiveBitmapCount(), bitmapsAtStart);
     EXPECT_LE(PrivateBytes(), memoryAtStart + kMemoryMargin);
     ExpectDialogStillWorks(windows);
     DestroyMainDialog(windows);
@@ -127,6 +122,7 @@ TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
 TEST(LongUse, DialogMadeAndDestroyedAgainAndAgainReleasesEverything) {
     std::size_t memoryAfterWarmUp = 0;
     int roundsLeavingObjects = 0;
+    std::string firstLeft;
     for (int round = 0; round < kDialogRounds; ++round) {
         if (round == kWarmUpRounds) {
             memoryAfterWarmUp = PrivateBytes();
@@ -136,14 +132,14 @@ TEST(LongUse, DialogMadeAndDestroyedAgainAndAgainReleasesEverything) {
         ASSERT_NE(windows.dialog, nullptr);
         SendStroke(windows.canvas, {{5, 5}, {100, 60}});
         DestroyMainDialog(windows);
-        const GdipCensus census = CurrentGdipCensus();
-        if (census.graphics != 0 || census.brushes != 0 || census.images != 0 || census.locksHeld != 0 ||
-            LiveBitmapCount() != 0) {
-            ++roundsLeavingObjects;
+        const std::string left = GdipObjectsAlive();
+        if (!left.empty()) {
+            if (roundsLeavingObjects++ == 0) firstLeft = "round " + std::to_string(round) + ": " + left;
         }
     }
     PrintFigures("after the last round:");
     std::printf("dialogs made and destroyed: %d\n", kDialogRounds);
-    EXPECT_EQ(roundsLeavingObjects, 0) << "rounds after which a GDI+ object was still alive";
+    EXPECT_EQ(roundsLeavingObjects, 0) << "rounds after which a GDI+ object was still alive, the first "
+                                       << firstLeft;
     EXPECT_LE(PrivateBytes(), memoryAfterWarmUp + kMemoryMargin);
 }

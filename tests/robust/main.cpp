@@ -1,16 +1,14 @@
 // The robustness tests' entry point. With --lintrove-child=ROLE the executable
-// is instead a copy of the program's start-up with one fault built in, for the
-// tests that must see such a run end and read its exit code.
+// is instead the program itself, its own start-up and shutdown, with one fault
+// built in, for the tests that must see such a run end and read its exit code.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/main_dialog.h"
 #include "app/startup.h"
 #include "platform/test_seams.h"
-#include "res/resource.h"
 #include "tests/robust/dialog_harness.h"
 #include "tests/robust/gdip_census.h"
 #include "tests/robust/other_process.h"
@@ -23,29 +21,19 @@ namespace {
 GpBitmap* NoBitmap(INT, INT) { return nullptr; }
 bool EveryLockFails(GpBitmap*) { return true; }
 
-// The program's start-up and shutdown, step for step, except for the role's fault.
+// The program's own run, as its entry point makes it, with the role's fault.
 int RunChild(const std::wstring& role) {
-    const bool startGdiplus = role != L"no-gdiplus";
-    if (role == L"no-bitmaps") {
+    StartupOptions options;
+    if (role == L"no-gdiplus") {
+        options.startGdiplus = false;
+    } else if (role == L"no-bitmaps") {
         bitmapFactoryForTesting = NoBitmap;
     } else if (role == L"failing-locks") {
         lockFaultForTesting = EveryLockFails;
-    } else if (role != L"no-gdiplus") {
+    } else {
         return 3;
     }
-    hInstance = GetModuleHandleW(nullptr);
-    LoadClassCursors();
-    RegisterControlClasses();
-    CoInitialize(nullptr);
-    InitCommonControls();
-    bool started = false;
-    if (startGdiplus) {
-        const Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
-        started = Gdiplus::GdiplusStartup(&GdiplusToken, &input, nullptr) == Gdiplus::Ok;
-    }
-    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
-    if (started) Gdiplus::GdiplusShutdown(GdiplusToken);
-    CoUninitialize();
+    RunLintrove(options);
     ExitProcess(0);
 }
 
@@ -55,8 +43,6 @@ bool TakeOption(const std::wstring& argument, const wchar_t* name, std::wstring*
     *value = argument.substr(prefix.size());
     return true;
 }
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -69,6 +55,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         if (TakeOption(argv[i], L"--program=", &value)) programPath = WindowsPathOf(Narrow(value));
         if (TakeOption(argv[i], L"--cursors=", &value)) cursorsFolder = WindowsPathOf(Narrow(value));
+        if (TakeOption(argv[i], L"--probe-hook=", &value)) probeHookPath = WindowsPathOf(Narrow(value));
         if (TakeOption(argv[i], L"--seed=", &value)) stormSeed = static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 0));
     }
     if (const char* seed = std::getenv("LINTROVE_STORM_SEED")) {
@@ -78,6 +65,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "robust_tests: some GDI+ call is missing from the import table\n");
         return 2;
     }
-    StartProgramLibraries();
+    StartLibrariesOnce();
     return RUN_ALL_TESTS();
 }

@@ -1,38 +1,23 @@
 #include "tests/robust/other_process.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/e2e/canvas_words_reader.h"
+#include "tests/native/line_model.h"
 
 std::wstring programPath;
 std::wstring cursorsFolder;
+std::wstring probeHookPath;
 
 namespace {
 
 const DWORD kDialogWaitMs = 30000;
 const DWORD kExitWaitMs = 20000;
 const UINT kAnswerMs = 10000;
-
-struct DialogSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessDialog(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<DialogSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
-    wchar_t className[32] = {};
-    wchar_t caption[64] = {};
-    GetClassNameW(window, className, 32);
-    GetWindowTextW(window, caption, 64);
-    if (lstrcmpW(className, L"#32770") == 0 && lstrcmpW(caption, L"GDIPlus Lintrove") == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -73,14 +58,11 @@ bool OtherProcess::WaitForDialog(std::string* error) {
     // The dialog window has its caption before its controls exist and before
     // WM_INITDIALOG; the dialog manager shows it only after both, so it counts
     // once it is visible and holds its last control.
-    DialogSearch search{process_.dwProcessId, nullptr};
+    HWND dialog = nullptr;
     for (;;) {
-        search.found = nullptr;
-        EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr && IsWindowVisible(search.found) &&
-            GetDlgItem(search.found, IDC_CHECKGDIP) != nullptr) {
-            break;
-        }
+        const std::vector<HWND> found = DialogsCaptioned(L"GDIPlus Lintrove", process_.dwProcessId);
+        dialog = found.empty() ? nullptr : found.front();
+        if (dialog != nullptr && GetDlgItem(dialog, IDC_CHECKGDIP) != nullptr) break;
         if (WaitForSingleObject(process_.hProcess, 50) != WAIT_TIMEOUT) {
             DWORD code = 0;
             GetExitCodeProcess(process_.hProcess, &code);
@@ -92,7 +74,7 @@ bool OtherProcess::WaitForDialog(std::string* error) {
             return false;
         }
     }
-    windows_ = MainDialogWindows(search.found);
+    windows_ = MainDialogWindows(dialog);
     if (!Responds()) {
         *error = "the dialog does not answer";
         return false;
@@ -107,6 +89,16 @@ bool OtherProcess::Responds() const {
 
 ColourWord OtherProcess::ColourSlot() const {
     return static_cast<ColourWord>(GetWindowLongW(windows_.canvas, 0));
+}
+
+bool OtherProcess::CanvasWords(const std::vector<POINT>& points, std::vector<ColourWord>* words,
+                               std::string* error) const {
+    static CanvasWordsReader reader(probeHookPath);
+    words->clear();
+    *error = reader.Read(windows_.canvas, points);
+    if (!error->empty()) return false;
+    words->assign(reader.Answer().words, reader.Answer().words + points.size());
+    return true;
 }
 
 void OtherProcess::RequestClose() {
@@ -138,14 +130,75 @@ bool WaitUntilHandled(const OtherProcess& program, UINT marker) {
     }
 }
 
-bool DrawAndWait(const OtherProcess& program) {
+namespace {
+
+std::string Hex(ColourWord word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(word));
+    return text;
+}
+
+}  // namespace
+
+void ExpectPresetAndStroke(const OtherProcess& program, StrokeShows expected) {
     static UINT marker = 5000;
     const DialogWindows& windows = program.Windows();
-    PostMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 14));
-    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 40));
-    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0xFFFF, 0xFFFF));
-    PostMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(0xFFFF, 0xFFFF));
     PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_25PCT, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntilHandled(program, ++marker)) << "the program stopped answering";
+    const ColourWord colour = program.ColourSlot();
+    EXPECT_EQ(colour >> 24, 63u) << "the \"25%\" preset leaves alpha 63 in the slot, " << Hex(colour);
+
+    // The stroke's pixels as the closed form of the line gives them, on the
+    // bitmap's size (the client size of the canvas).
+    RECT client{};
+    GetClientRect(windows.canvas, &client);
+    const POINT press{12, 14}, turn{80, 40}, past{0xFFFF, 0xFFFF};
+    std::vector<POINT> points;
+    for (const auto& segment : {std::make_pair(press, turn), std::make_pair(turn, past)}) {
+        for (const line_model::Point& p : line_model::LinePixels(client.right, client.bottom, segment.first.x,
+                                                                 segment.first.y, segment.second.x, segment.second.y)) {
+            points.push_back(POINT{p.x, p.y});
+        }
+    }
+    std::vector<ColourWord> before;
+    std::string error;
+    const bool readable = program.CanvasWords(points, &before, &error);
+    if (expected == StrokeShows::NoBitmap) {
+        EXPECT_FALSE(readable) << "the canvas has a bitmap to read";
+        EXPECT_NE(error.find("no bitmap"), std::string::npos)
+            << "expected the answer that the canvas has no bitmap, got: " << error;
+    } else {
+        ASSERT_TRUE(readable) << "the canvas bitmap could not be read: " << error;
+    }
+
+    PostMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(turn.x, turn.y));
+    PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(past.x, past.y));
+    PostMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(past.x, past.y));
     InvalidateRect(windows.canvas, nullptr, TRUE);
-    return WaitUntilHandled(program, ++marker) && program.Responds();
+    ASSERT_TRUE(WaitUntilHandled(program, ++marker)) << "the program stopped answering after the stroke";
+    EXPECT_TRUE(program.Responds()) << "the dialog does not answer after the stroke";
+    if (expected == StrokeShows::NoBitmap) return;
+
+    std::vector<ColourWord> after;
+    ASSERT_TRUE(program.CanvasWords(points, &after, &error)) << "the canvas bitmap could not be read: " << error;
+    std::size_t changed = 0;
+    std::size_t wrong = 0;
+    std::string firstWrong;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (after[i] != before[i]) ++changed;
+        const bool right = expected == StrokeShows::Drawn ? after[i] == colour : after[i] == before[i];
+        if (!right && wrong++ == 0) {
+            firstWrong = "(" + std::to_string(points[i].x) + "," + std::to_string(points[i].y) + ") holds " +
+                         Hex(after[i]) + ", was " + Hex(before[i]);
+        }
+    }
+    if (expected == StrokeShows::Drawn) {
+        EXPECT_EQ(wrong, 0u) << "pixels of the stroke that do not hold the colour slot " << Hex(colour) << " of "
+                             << points.size() << "; the first: " << firstWrong;
+        EXPECT_GT(changed, 0u) << "the stroke changed none of its " << points.size() << " pixels";
+    } else {
+        EXPECT_EQ(changed, 0u) << "pixels of the stroke that changed, of " << points.size() << "; the first: "
+                               << firstWrong;
+    }
 }

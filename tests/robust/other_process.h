@@ -4,12 +4,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/robust/dialog_harness.h"
 
-// Where the build put the program and its cursors (from the command line).
+// Where the build put the program, its cursors and the end-to-end probe's hook
+// DLL, which reads the canvas bitmap in the program's own thread (from the
+// command line).
 extern std::wstring programPath;
 extern std::wstring cursorsFolder;
+extern std::wstring probeHookPath;
 
 std::wstring ThisExecutable();
 
@@ -38,6 +42,10 @@ public:
     bool Responds() const;
     // The colour slot, read across the process boundary.
     ColourWord ColourSlot() const;
+    // The words of the canvas bitmap at the points, read by the probe's hook in
+    // the program's GUI thread. False, with the reason in error, when they
+    // could not be read ("... the canvas has no bitmap" among them).
+    bool CanvasWords(const std::vector<POINT>& points, std::vector<ColourWord>* words, std::string* error) const;
 
     // Posts WM_CLOSE and waits for the end: the exit code, or kDidNotExit
     // (after which the process is ended).
@@ -53,10 +61,18 @@ private:
     DialogWindows windows_;
 };
 
-// Posts a press, moves and a release to the canvas of another process, then a
-// preset, and waits until all of it has been handled. False when the program
-// stopped answering.
-bool DrawAndWait(const OtherProcess& program);
+// What a stroke is to leave in the canvas bitmap of another process.
+enum class StrokeShows {
+    Drawn,     // every pixel of the stroke holds the colour slot, and some changed
+    Nothing,   // the bitmap is there and no pixel of the stroke changed
+    NoBitmap,  // the canvas has no bitmap to read
+};
+
+// Posts the "25%" preset (alpha 63 in the colour slot), then a press, a move,
+// a move to a point past the canvas's far corner and a release, waits until
+// all of it has been handled, and reads every pixel of the two segments back
+// from the canvas bitmap. Reports through gtest.
+void ExpectPresetAndStroke(const OtherProcess& program, StrokeShows expected);
 
 // Waits until every message posted so far to the program has been handled: a
 // marker posted last (the alpha field's text limit) must come back. Each call

@@ -2,6 +2,7 @@
 // this process, its pixels against no-access pages; and a shorter storm posted
 // from this process to the shipped program, with the null-pointer messages
 // that Wine will not carry there handed over by a carrier in its thread.
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -48,12 +49,10 @@ public:
     const std::string& StrayCaptions() const { return strayCaptions_; }
 
 private:
-    // The "Check GDI+" box of the GUI thread, or null while there is none.
-    HWND VersionBox() const {
-        for (HWND box : DialogBoxesOfThread(guiThread_, windows_.dialog)) {
-            if (CaptionOf(box) == L"GDIPlus version") return box;
-        }
-        return nullptr;
+    // The "Check GDI+" box of this process, or null while there is none.
+    static HWND VersionBox() {
+        const std::vector<HWND> boxes = DialogsCaptioned(L"GDIPlus version", GetCurrentProcessId());
+        return boxes.empty() ? nullptr : boxes.front();
     }
 
     static DWORD WINAPI Run(void* parameter) {
@@ -66,7 +65,7 @@ private:
         if (box == nullptr) {
             // Whatever box came instead is closed, or the storm would wait in its loop for ever.
             for (const std::wstring& caption : CloseDialogBoxesOfThread(self->guiThread_, self->windows_.dialog)) {
-                self->strayCaptions_ += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+                self->strayCaptions_ += " \"" + Narrow(caption) + "\"";
             }
             return 0;
         }
@@ -81,7 +80,7 @@ private:
     DialogWindows windows_;
     std::uint32_t seed_;
     DWORD guiThread_;
-    volatile bool closed_ = false;
+    std::atomic<bool> closed_{false};
     StormCounts counts_;
     std::string strayCaptions_;
 };
@@ -152,14 +151,8 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
 
         ExpectDialogStillWorks(windows);
         EXPECT_TRUE(CloseMainDialog(windows)) << "WM_CLOSE did not end the dialog";
-        const GdipCensus census = CurrentGdipCensus();
-        EXPECT_EQ(census.graphics, 0);
-        EXPECT_EQ(census.brushes, 0);
-        EXPECT_EQ(census.images, 0);
-        EXPECT_EQ(LiveBitmapCount(), 0);
         PrintCensus("after the dialog");
-        UseOrdinaryBitmaps();
-        EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
+        ExpectEverythingReleased();
     }
     total.byKind[kVersionBox] = boxesShown;
     std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
@@ -207,8 +200,7 @@ TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
         EXPECT_GT(d.sent + d.posted + d.carried, 0) << "no " << StormKindName(kind) << " reached the program";
     }
 
-    // Still drawing and still taking presets: "25%" leaves alpha 63 in the slot.
-    ASSERT_TRUE(DrawAndWait(program));
-    EXPECT_EQ(program.ColourSlot() >> 24, 63u);
+    // Still taking presets and still drawing.
+    ExpectPresetAndStroke(program, StrokeShows::Drawn);
     EXPECT_EQ(program.CloseAndWait(), 0u);
 }

@@ -6,24 +6,8 @@
 #include "res/resource.h"
 
 bool StartLibrariesOnce() {
-    static bool started = false;
-    static bool gdiplusStarted = false;
-    if (started) return gdiplusStarted;
-    started = true;
-    hInstance = GetModuleHandleW(nullptr);
-    CoInitialize(nullptr);
-    InitCommonControls();
-    const Gdiplus::GdiplusStartupInput input(nullptr, FALSE, FALSE);
-    gdiplusStarted = Gdiplus::GdiplusStartup(&GdiplusToken, &input, nullptr) == Gdiplus::Ok;
+    static const bool gdiplusStarted = StartLintrove(StartupOptions());
     return gdiplusStarted;
-}
-
-void RegisterClassesOnce() {
-    StartLibrariesOnce();
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    RegisterControlClasses();
 }
 
 void PumpMessages() {
@@ -55,7 +39,7 @@ DialogWindows MainDialogWindows(HWND dialog) {
 }
 
 DialogWindows OpenMainDialog() {
-    RegisterClassesOnce();
+    StartLibrariesOnce();
     HWND dialog = CreateDialogParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
     if (dialog == nullptr) return DialogWindows{};
     const DialogWindows windows = MainDialogWindows(dialog);
@@ -108,6 +92,17 @@ std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     return captions;
+}
+
+POINT SwatchCentre(int column, int row) { return POINT{column * 16 + 8, row * 16 + 8}; }
+
+bool PutCursorOnSwatch(HWND palette, int column, int row) {
+    POINT target = SwatchCentre(column, row);
+    ClientToScreen(palette, &target);
+    SetCursorPos(target.x, target.y);
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == target.x && now.y == target.y;
 }
 
 GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }

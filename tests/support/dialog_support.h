@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/dialog_search.h"
+#include "tests/support/narrow.h"
 
-// COM, the common controls and GDI+ (into GdiplusToken), started once and left
-// running until the process ends; hInstance is set to this executable. Says
-// whether GdiplusStartup succeeded, the same answer on every call.
+// The program's own start-up (StartLintrove), once per process and left
+// running until the process ends: hInstance is this executable, the class
+// cursors come from the working directory of that moment, both control classes
+// are registered, COM, the common controls and GDI+ are started. Says whether
+// GDI+ started, the same answer on every call.
 bool StartLibrariesOnce();
-
-// StartLibrariesOnce, then both control classes registered (once), with
-// whatever class cursors have been loaded by then.
-void RegisterClassesOnce();
 
 // Dispatches whatever is queued for this thread, paints included, then returns.
 void PumpMessages();
@@ -34,7 +34,7 @@ struct DialogWindows {
 // The controls of a main dialog, in this process or another.
 DialogWindows MainDialogWindows(HWND dialog);
 
-// RegisterClassesOnce, then CreateDialogParamW(hInstance, IDD_MAIN, no owner,
+// StartLibrariesOnce, then CreateDialogParamW(hInstance, IDD_MAIN, no owner,
 // MainDlgProc, 0), painted once. All windows are null when it could not be
 // made, and GetLastError still says why.
 DialogWindows OpenMainDialog();
@@ -54,6 +54,15 @@ std::wstring CaptionOf(HWND window);
 // caption, so that a test whose box never came does not leave its thread
 // waiting in another one's loop. Gives their captions.
 std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep);
+
+// The client point at the centre of palette cell (column, row): the cells of
+// a pick are 16 pixels square.
+POINT SwatchCentre(int column, int row);
+
+// Puts the cursor on the centre of a palette cell, of a palette in this
+// process or another, where a press then picks that cell. False when the
+// cursor did not get there (something confines it).
+bool PutCursorOnSwatch(HWND palette, int column, int row);
 
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
 GpBitmap* BitmapOf(HWND control);

@@ -5,10 +5,15 @@
 
 #include <string>
 
-#include "raster/raster.h"
+#include "tests/native/line_model.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
+
+std::string Describe(const RECT& r) {
+    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + "}";
+}
 
 class CanvasTest : public MainDialogTest {
 protected:
@@ -35,8 +40,12 @@ protected:
         pixels.words.assign(static_cast<size_t>(width) * height, 0u);
         return pixels;
     }
+    // The line as the closed form of the native tests has it, not as the
+    // program's rasteriser draws it.
     static void line(Pixels& p, int x0, int y0, int x1, int y1, ColourWord colour) {
-        RasterLine(Surface{p.width, p.height, p.width * 4, p.words.data()}, x0, y0, x1, y1, colour);
+        for (const line_model::Point& q : line_model::LinePixels(p.width, p.height, x0, y0, x1, y1)) {
+            p.at(q.x, q.y) = colour;
+        }
     }
     void expectCanvas(const Pixels& expected) {
         const Pixels actual = ReadBitmapPixels(canvasBitmap());
@@ -214,23 +223,22 @@ TEST_F(CanvasTest, CursorIsConfinedToTheClientAreaDuringAStroke) {
     EXPECT_EQ(clip.right - clip.left, width);
     EXPECT_EQ(clip.bottom - clip.top, height);
 
+    // A move keeps the confinement of the press.
+    const RECT pressed = clip;
     move(40, 40);
     GetClipCursor(&clip);
-    EXPECT_TRUE(EqualRect(&clip, &window) == FALSE && clip.left == window.left + 1);
+    EXPECT_TRUE(EqualRect(&clip, &pressed)) << "after a move the cursor is confined to " << Describe(clip)
+                                            << ", expected " << Describe(pressed);
 
     release(40, 40);
     GetClipCursor(&clip);
-    EXPECT_TRUE(EqualRect(&clip, &free)) << "still confined after the release";
+    EXPECT_TRUE(EqualRect(&clip, &free)) << "after the release the cursor is confined to " << Describe(clip)
+                                         << ", expected " << Describe(free);
 }
 
 RECT VirtualScreen() {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-std::string Describe(const RECT& r) {
-    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + "}";
 }
 
 // The confinement is the desktop's and outlives the window that made it: a
@@ -264,12 +272,14 @@ TEST(CanvasEnding, MidStrokeFreesTheCursorOtherwiseLeavesSomeoneElsesConfinement
         SendMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 45));
         RECT clip;
         GetClipCursor(&clip);
-        EXPECT_TRUE(EqualRect(&clip, &canvasClient)) << "the press confined the cursor to " << Describe(clip);
+        EXPECT_TRUE(EqualRect(&clip, &canvasClient))
+            << "the press confined the cursor to " << Describe(clip) << ", expected " << Describe(canvasClient);
         if (!c.midStroke) {
             SendMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(40, 45));
             ClipCursor(&someoneElses);
             GetClipCursor(&clip);
-            ASSERT_TRUE(EqualRect(&clip, &someoneElses)) << Describe(clip);
+            ASSERT_TRUE(EqualRect(&clip, &someoneElses))
+                << "the cursor is confined to " << Describe(clip) << ", expected " << Describe(someoneElses);
         }
         DestroyMainDialog(windows);
 

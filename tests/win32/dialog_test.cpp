@@ -162,7 +162,7 @@ TEST_F(DialogTest, CloseEndsTheDialog) {
     SendMessageW(dialog, WM_CLOSE, 0, 0);
     PumpMessages();
     // EndDialog hides a modeless dialog; the test's own TearDown destroys it.
-    EXPECT_TRUE(!IsWindow(dialog) || !IsWindowVisible(dialog));
+    EXPECT_EQ(IsWindowVisible(dialog), FALSE) << "the dialog is still shown after WM_CLOSE";
 }
 
 TEST_F(DialogTest, EachPresetSetsFieldSliderAndSlotAlphaKeepingTheColour) {

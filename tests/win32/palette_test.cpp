@@ -109,8 +109,10 @@ TEST_F(PaletteTest, PickChangesNothingButTheSlot) {
     EXPECT_EQ(Hex(slot()), Hex(0xBF90E290u));  // the second pick, cell (9, 9)
     EXPECT_EQ(sliderPosition(), 64);
     EXPECT_EQ(fieldText(), L"77");
-    EXPECT_TRUE(ReadBitmapPixels(paletteBitmap()).words == paletteBefore.words);
-    EXPECT_TRUE(ReadBitmapPixels(canvasBitmap()).words == canvasBefore.words);
+    const Pixels paletteAfter = ReadBitmapPixels(paletteBitmap());
+    EXPECT_TRUE(paletteAfter.words == paletteBefore.words) << DescribeDifferences(paletteBefore, paletteAfter);
+    const Pixels canvasAfter = ReadBitmapPixels(canvasBitmap());
+    EXPECT_TRUE(canvasAfter.words == canvasBefore.words) << DescribeDifferences(canvasBefore, canvasAfter);
 }
 
 }  // namespace

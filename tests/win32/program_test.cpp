@@ -13,29 +13,46 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+// A working directory of the test's own with no Cursors folder in it, in
+// %TEMP%; removed again when it goes, after a failed check too.
+class DirectoryWithoutCursors {
+public:
+    DirectoryWithoutCursors() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path_ = std::wstring(temp) + L"lintrove-no-cursors-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(path_.c_str(), nullptr);
+        EXPECT_EQ(GetFileAttributesW((path_ + L"\\Cursors").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    ~DirectoryWithoutCursors() {
+        if (!RemoveDirectoryW(path_.c_str())) {
+            ADD_FAILURE() << "cannot remove " << Narrow(path_) << ", error " << GetLastError();
+        }
+    }
+    DirectoryWithoutCursors(const DirectoryWithoutCursors&) = delete;
+    DirectoryWithoutCursors& operator=(const DirectoryWithoutCursors&) = delete;
 
-// A working directory of this test's own with no Cursors folder in it.
-std::wstring DirectoryWithoutCursors() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring directory = std::wstring(temp) + L"lintrove-no-cursors-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(directory.c_str(), nullptr);
-    EXPECT_EQ(GetFileAttributesW((directory + L"\\Cursors").c_str()), INVALID_FILE_ATTRIBUTES);
-    return directory;
-}
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
 
 // The main dialog of one process, or null.
 HWND FindMainDialog(DWORD processId) {
-    const std::vector<HWND> found = DialogsOfProcess(processId, L"GDIPlus Lintrove");
+    const std::vector<HWND> found = DialogsCaptioned(L"GDIPlus Lintrove", processId);
     return found.empty() ? nullptr : found.front();
 }
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // The program ends here, before the folder it ran in is removed.
     void TearDown() override {
         if (process.hProcess != nullptr) {
-            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process.hProcess, 99);
+                WaitForSingleObject(process.hProcess, 10000);
+            }
             CloseHandle(process.hProcess);
             CloseHandle(process.hThread);
         }
@@ -74,12 +91,13 @@ protected:
 
     std::wstring field() const { return WindowText(GetDlgItem(dialog, IDC_ALPHAEDIT)); }
 
+    DirectoryWithoutCursors noCursors;
     PROCESS_INFORMATION process = {};
     HWND dialog = nullptr;
 };
 
 TEST_F(ProgramTest, RunsWithoutCursorsFolderAndExitsZeroOnClose) {
-    ASSERT_NO_FATAL_FAILURE(start(DirectoryWithoutCursors()));
+    ASSERT_NO_FATAL_FAILURE(start(noCursors.path()));
     EXPECT_EQ(Narrow(field()), "255");
     EXPECT_EQ(closeAndWaitForExit(), 0u);
 }
@@ -92,7 +110,7 @@ TEST_F(ProgramTest, RunsWithTheBuildsCursorsAndExitsZeroOnClose) {
 }
 
 TEST_F(ProgramTest, EscapeAndEnterDoNotEndIt) {
-    ASSERT_NO_FATAL_FAILURE(start(DirectoryWithoutCursors()));
+    ASSERT_NO_FATAL_FAILURE(start(noCursors.path()));
     GUITHREADINFO gui;
     ZeroMemory(&gui, sizeof gui);
     gui.cbSize = sizeof gui;
@@ -112,21 +130,22 @@ TEST_F(ProgramTest, EscapeAndEnterDoNotEndIt) {
     while (field() == L"255" && GetTickCount() - startTime < 10000) Sleep(10);
     EXPECT_NE(Narrow(field()), "255") << "the keys were not served";
     EXPECT_TRUE(stillRunning());
-    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the keys ended the dialog";
 
     // And as commands sent straight to the dialog.
     SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(stillRunning());
-    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the commands ended the dialog";
 
     EXPECT_EQ(closeAndWaitForExit(), 0u);
 }
 
 TEST(ClassCursorsTest, WithoutCursorsFolderBothCursorsAreNull) {
+    const DirectoryWithoutCursors noCursors;
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
-    ASSERT_TRUE(SetCurrentDirectoryW(DirectoryWithoutCursors().c_str()));
+    EXPECT_TRUE(SetCurrentDirectoryW(noCursors.path().c_str()));
     hPencilCursor = reinterpret_cast<HCURSOR>(1);
     hColorPickerCursor = reinterpret_cast<HCURSOR>(1);
     LoadClassCursors();
@@ -134,7 +153,7 @@ TEST(ClassCursorsTest, WithoutCursorsFolderBothCursorsAreNull) {
     EXPECT_EQ(hColorPickerCursor, nullptr);
 
     // Looked up below the working directory, not beside the program.
-    ASSERT_TRUE(SetCurrentDirectoryW(WindowsPathOf(LINTROVE_BUILD_DIR).c_str()));
+    EXPECT_TRUE(SetCurrentDirectoryW(WindowsPathOf(LINTROVE_BUILD_DIR).c_str()));
     LoadClassCursors();
     EXPECT_NE(hPencilCursor, nullptr);
     EXPECT_NE(hColorPickerCursor, nullptr);

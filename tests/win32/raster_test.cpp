@@ -5,7 +5,7 @@
 #include "platform/bitmaps.h"
 #include "platform/test_seams.h"
 #include "raster/draw_line.h"
-#include "raster/raster.h"
+#include "tests/native/line_model.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -40,11 +40,14 @@ protected:
         return fill;
     }
 
-    // The canary-filled bitmap with the line drawn by the pure rasteriser.
+    // The canary-filled bitmap with the line as the closed form of the native
+    // tests has it, written apart from the rasteriser under test.
     static Pixels Expected(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                            ColourWord colour) {
         Pixels expected = Canaries();
-        RasterLine(Surface{kWidth, kHeight, kWidth * 4, expected.words.data()}, x0, y0, x1, y1, colour);
+        for (const line_model::Point& p : line_model::LinePixels(kWidth, kHeight, x0, y0, x1, y1)) {
+            expected.at(p.x, p.y) = colour;
+        }
         return expected;
     }
 
@@ -94,7 +97,7 @@ TEST_F(BitmapTest, LineWritesItsPixelsAndLeavesEveryOtherPixelAlone) {
     }
 }
 
-TEST_F(BitmapTest, LongClampedLinesMatchThePureRasteriser) {
+TEST_F(BitmapTest, LongClampedLinesMatchTheClosedForm) {
     const std::int32_t lines[][4] = {
         {10, 10, 500, 20}, {-40, -40, 80, 60}, {36, 0, 0, 22}, {-100, 5, -100, 5}, {18, -3, 18, 300},
     };

@@ -143,8 +143,11 @@ TEST_F(ProgramResourcesTest, DialogHeaderIsAsDesigned) {
     EXPECT_EQ(h.y, 6);
     EXPECT_EQ(h.cx, 464);
     EXPECT_EQ(h.cy, 250);
-    EXPECT_TRUE(!h.menu.isOrdinal && h.menu.text.empty()) << "the dialog has a menu";
-    EXPECT_TRUE(!h.windowClass.isOrdinal && h.windowClass.text.empty()) << "the dialog names a class";
+    // No menu and the system's dialog class: both an empty string, not an ordinal.
+    EXPECT_FALSE(h.menu.isOrdinal) << "the dialog names a menu by ordinal";
+    EXPECT_EQ(h.menu.text, L"") << "the dialog has a menu";
+    EXPECT_FALSE(h.windowClass.isOrdinal) << "the dialog names a class by ordinal";
+    EXPECT_EQ(h.windowClass.text, L"") << "the dialog names a class";
     EXPECT_EQ(h.title, L"GDIPlus Lintrove");
     EXPECT_EQ(h.pointSize, 8);
     EXPECT_EQ(h.weight, 0);
@@ -425,9 +428,9 @@ TEST_F(ProgramResourcesTest, ManifestIsCrLfWithTheIdentityTrustInfoAndCommonCont
     for (size_t i = 0; i < xml.size(); ++i) {
         if (xml[i] == '\n') {
             ++lineEnds;
-            EXPECT_TRUE(i > 0 && xml[i - 1] == '\r') << "bare LF at byte " << i;
+            EXPECT_EQ(i > 0 ? xml[i - 1] : '\0', '\r') << "the byte before the LF at byte " << i;
         } else if (xml[i] == '\r') {
-            EXPECT_TRUE(i + 1 < xml.size() && xml[i + 1] == '\n') << "bare CR at byte " << i;
+            EXPECT_EQ(i + 1 < xml.size() ? xml[i + 1] : '\0', '\n') << "the byte after the CR at byte " << i;
         }
     }
     EXPECT_GT(lineEnds, 1u);
@@ -459,18 +462,18 @@ TEST_F(ProgramResourcesTest, ManifestIsCrLfWithTheIdentityTrustInfoAndCommonCont
     EXPECT_EQ(actual, expected) << xml;
 }
 
-// The classes as RegisterControlClasses leaves them, with the cursors loaded
-// from a working directory that holds the build's Cursors folder.
+// The classes as the program's start-up leaves them, run in a working
+// directory that holds the build's Cursors folder. Nothing before these tests
+// in this executable starts the program's libraries.
 class ControlClassesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
         wchar_t previous[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, previous);
         SetCurrentDirectoryW(WindowsPathOf(LINTROVE_BUILD_DIR).c_str());
-        LoadClassCursors();
+        const bool started = StartLibrariesOnce();
         SetCurrentDirectoryW(previous);
-        RegisterClassesOnce();
+        ASSERT_TRUE(started) << "GDI+ did not start";
     }
     static WNDCLASSEXW Info(const wchar_t* name) {
         WNDCLASSEXW info;

@@ -31,8 +31,6 @@ std::wstring ReferenceVersionText(const wchar_t* file) {
     return text;
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 class QueryFileVersionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -143,7 +141,7 @@ TEST_F(QueryFileVersionTest, VersionBlockIsReleasedOnSuccessAndOnFailure) {
 }
 
 // The message boxes captioned "GDIPlus version" of this process.
-std::vector<HWND> VersionBoxes() { return DialogsOfProcess(GetCurrentProcessId(), L"GDIPlus version"); }
+std::vector<HWND> VersionBoxes() { return DialogsCaptioned(L"GDIPlus version", GetCurrentProcessId()); }
 
 const DWORD kBoxTimeoutMs = 5000;
 
@@ -165,7 +163,7 @@ std::string GiveUpWaiting(size_t count, DWORD guiThread, HWND keep) {
     const std::vector<std::wstring> closed = CloseDialogBoxesOfThread(guiThread, keep);
     if (closed.empty()) return text + "; no other box was open";
     text += "; closed instead:";
-    for (const std::wstring& caption : closed) text += " \"" + std::string(caption.begin(), caption.end()) + "\"";
+    for (const std::wstring& caption : closed) text += " \"" + Narrow(caption) + "\"";
     return text;
 }
 
@@ -174,6 +172,7 @@ struct SeenBox {
     std::wstring text;
     HWND owner = nullptr;
     bool hasOk = false;
+    bool hasCancel = false;
 };
 
 SeenBox Inspect(HWND box) {
@@ -182,7 +181,8 @@ SeenBox Inspect(HWND box) {
     GetDlgItemTextW(box, 0xFFFF, text, 128);
     seen.text = text;
     seen.owner = GetWindow(box, GW_OWNER);
-    seen.hasOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+    seen.hasOk = GetDlgItem(box, IDOK) != nullptr;
+    seen.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
     return seen;
 }
 
@@ -210,7 +210,8 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     ASSERT_TRUE(found) << failure;
     EXPECT_EQ(Narrow(seen.text), Narrow(expected));
     EXPECT_EQ(seen.owner, nullptr);
-    EXPECT_TRUE(seen.hasOk) << "the box should have one OK button";
+    EXPECT_TRUE(seen.hasOk) << "the box has no OK button";
+    EXPECT_FALSE(seen.hasCancel) << "the box has a Cancel button";
     EXPECT_EQ(Narrow(VersionText), Narrow(expected));
     EXPECT_TRUE(VersionBoxes().empty());
 }

@@ -69,36 +69,6 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-namespace {
-
-struct DialogSearch {
-    DWORD process;
-    const wchar_t* caption;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM lParam) {
-    DialogSearch* search = reinterpret_cast<DialogSearch*>(lParam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[16] = {}, caption[128] = {};
-    GetClassNameW(window, className, 16);
-    GetWindowTextW(window, caption, 128);
-    if (process == search->process && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0 &&
-        wcscmp(caption, search->caption) == 0) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-std::vector<HWND> DialogsOfProcess(DWORD processId, const wchar_t* caption) {
-    DialogSearch search{processId, caption, {}};
-    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 void MainDialogTest::SetUp() {
     ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
     const DialogWindows windows = OpenMainDialog();

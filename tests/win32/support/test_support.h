@@ -26,9 +26,6 @@ std::wstring ThisExecutableDirectory();
 
 std::wstring WindowText(HWND window);
 
-// The visible top-level dialogs (class #32770) of a process with this caption.
-std::vector<HWND> DialogsOfProcess(DWORD processId, const wchar_t* caption);
-
 // Creates the real IDD_MAIN dialog, modeless, before each test and destroys it
 // after; the classes and libraries are started on first use.
 class MainDialogTest : public ::testing::Test {
