@@ -663,7 +663,12 @@ def main(argv=None):
         plan = [(saved.get("seed"), saved["actions"])]
     else:
         plan = [(seed, None) for seed in parse_seeds(args)]
-        print("seeds: %s (%d actions each)" % (", ".join(str(s) for s, _ in plan), args.actions), flush=True)
+        seeds = [s for s, _ in plan]
+        if len(seeds) > 4 and seeds == list(range(seeds[0], seeds[0] + len(seeds))):
+            shown = "%d .. %d" % (seeds[0], seeds[-1])
+        else:
+            shown = ", ".join(str(s) for s in seeds)
+        print("seeds: %s (%d actions each)" % (shown, args.actions), flush=True)
 
     probe = Probe()
     runner = Runner(probe)
