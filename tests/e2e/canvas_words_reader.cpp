@@ -13,9 +13,10 @@ CanvasWordsReader::~CanvasWordsReader() {
     if (request_ != nullptr) UnmapViewOfFile(request_);
     if (section_ != nullptr) CloseHandle(section_);
     if (ready_ != nullptr) CloseHandle(ready_);
+    if (letGo_ != nullptr) CloseHandle(letGo_);
 }
 
-std::string CanvasWordsReader::Read(HWND canvas, const std::vector<POINT>& points) {
+std::string CanvasWordsReader::Read(HWND canvas, const std::vector<POINT>& points, bool hold) {
     if (canvas == nullptr) return "none";
     if (points.size() > static_cast<size_t>(kMaxWords)) return "error at most 1024 words at once";
     if (request_ == nullptr) {
@@ -31,6 +32,12 @@ std::string CanvasWordsReader::Read(HWND canvas, const std::vector<POINT>& point
         if (ready_ == nullptr) ready_ = CreateEventW(nullptr, FALSE, FALSE, eventName);
         if (request_ == nullptr || ready_ == nullptr) return "error no shared section";
     }
+    if (letGo_ == nullptr) {
+        wchar_t letGoName[64];
+        ProbeLetGoName(GetCurrentProcessId(), letGoName, 64);
+        letGo_ = CreateEventW(nullptr, FALSE, FALSE, letGoName);
+    }
+    if (hold && letGo_ == nullptr) return "error no let-go event";
     const DWORD thread = GetWindowThreadProcessId(canvas, nullptr);
     if (thread != hookedThread_) {
         if (module_ == nullptr) module_ = LoadLibraryW(hookPath_.c_str());
@@ -46,6 +53,8 @@ std::string CanvasWordsReader::Read(HWND canvas, const std::vector<POINT>& point
     request_->count = static_cast<LONG>(points.size());
     std::copy(points.begin(), points.end(), request_->points);
     request_->status = -1;
+    request_->hold = hold ? 1 : 0;
+    if (hold) ResetEvent(letGo_);
     ResetEvent(ready_);
     static const UINT message = RegisterWindowMessageW(kReadWordsMessage);
     if (!PostMessageW(canvas, message, GetCurrentProcessId(), 0)) return "error PostMessageW failed";

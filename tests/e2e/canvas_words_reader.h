@@ -22,9 +22,12 @@ public:
 
     // Reads the canvas bitmap's words at the points (at most kMaxWords) into
     // Answer(): "" when they were read, else what went wrong, as the probe
-    // answers it ("none" for no canvas, "error ..." otherwise).
-    std::string Read(HWND canvas, const std::vector<POINT>& points);
+    // answers it ("none" for no canvas, "error ..." otherwise). With hold, the
+    // hook then keeps the canvas's GUI thread waiting until LetGo (at most kHoldMs).
+    std::string Read(HWND canvas, const std::vector<POINT>& points, bool hold = false);
     const ProbeWords& Answer() const { return *request_; }
+    // Lets a thread held by Read go on; false when there is no let-go event.
+    bool LetGo() { return letGo_ != nullptr && SetEvent(letGo_); }
 
 private:
     std::wstring hookPath_;
@@ -34,4 +37,5 @@ private:
     HANDLE section_ = nullptr;
     ProbeWords* request_ = nullptr;
     HANDLE ready_ = nullptr;
+    HANDLE letGo_ = nullptr;
 };

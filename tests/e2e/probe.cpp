@@ -28,6 +28,12 @@
 //                       DLL beside the probe on the program's GUI thread
 //   bitmap              the canvas bitmap as that hook sees it: "WIDTH HEIGHT FORMAT"
 //                       (FORMAT: its GDI+ pixel format, 0x0026200A for 32bppARGB)
+//   queued              the mouse and key input still waiting in the program's GUI
+//                       thread when the hook ran there, as GetQueueStatus's high
+//                       word "0xFLAGS" (0x0 once all input that reached it is handled)
+//   hold                keeps the program's GUI thread waiting in the hook, as a busy
+//                       program would be, until "letgo" (at most 10 s): "held"
+//   letgo               lets a held GUI thread go on: "ok"
 //   quit
 //
 // Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
@@ -147,6 +153,10 @@ std::string WordsAnswer(HWND dialog, const std::string& command, const std::stri
                       static_cast<unsigned>(answer.pixelFormat));
         return item;
     }
+    if (command == "queued") {
+        std::snprintf(item, sizeof item, "0x%lX", static_cast<unsigned long>(answer.queuedInput));
+        return item;
+    }
     std::string out;
     for (size_t i = 0; i < points.size(); ++i) {
         std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ", static_cast<unsigned long>(answer.words[i]));
@@ -218,6 +228,12 @@ std::string Answer(const std::string& command, const std::string& argument) {
     }
     if (command == "word") return WordsAnswer(dialog, command, argument);
     if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
+    if (command == "queued") return WordsAnswer(dialog, command, std::string());
+    if (command == "hold") {
+        const std::string error = WordsReader().Read(GetDlgItem(dialog, kCanvasId), std::vector<POINT>(), true);
+        return error.empty() ? "held" : error;
+    }
+    if (command == "letgo") return WordsReader().LetGo() ? "ok" : "error nothing held";
     if (command == "slot") {
         std::snprintf(line, sizeof line, "0x%08lX",
                       static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));

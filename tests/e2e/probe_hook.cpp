@@ -73,9 +73,22 @@ void Answer(HWND canvas, DWORD probeId) {
     if (section != nullptr && ready != nullptr) {
         void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(ProbeWords));
         if (view != nullptr) {
-            ReadWords(canvas, static_cast<ProbeWords*>(view));
+            ProbeWords* request = static_cast<ProbeWords*>(view);
+            ReadWords(canvas, request);
+            request->queuedInput = HIWORD(GetQueueStatus(QS_INPUT));
+            const bool hold = request->hold != 0;
             UnmapViewOfFile(view);
+            HANDLE letGo = nullptr;
+            if (hold) {
+                wchar_t letGoName[64];
+                ProbeLetGoName(probeId, letGoName, 64);
+                letGo = OpenEventW(SYNCHRONIZE, FALSE, letGoName);
+            }
             SetEvent(ready);
+            if (letGo != nullptr) {
+                WaitForSingleObject(letGo, kHoldMs);
+                CloseHandle(letGo);
+            }
         }
     }
     if (ready != nullptr) CloseHandle(ready);

@@ -28,7 +28,22 @@ struct ProbeWords {
     UINT height;
     INT pixelFormat;  // the bitmap's own format, not the lock's
     DWORD words[kMaxWords];
+    // What the program's GUI thread still had waiting in its queue when the hook
+    // answered: the high word of GetQueueStatus(QS_INPUT), 0 when every mouse
+    // and key message that had reached the thread was handled.
+    DWORD queuedInput;
+    // Asked for by "hold": once it has answered, the hook keeps the program's
+    // GUI thread waiting on the let-go event (at most kHoldMs), so that input
+    // sent meanwhile is all waiting when the program next looks.
+    LONG hold;
 };
+
+const DWORD kHoldMs = 10000;
+
+// The name of the event that lets a held GUI thread go on.
+inline void ProbeLetGoName(DWORD probeId, wchar_t* name, size_t size) {
+    std::swprintf(name, size, L"LintroveProbeLetGo.%lu", static_cast<unsigned long>(probeId));
+}
 
 // The names of one probe's section and event, made from its process id.
 inline void ProbeWordsNames(DWORD probeId, wchar_t* section, wchar_t* event, size_t size) {

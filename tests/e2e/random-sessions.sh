@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Long soaks of random real-input sessions against the built program, each
+# checked step by step against the independent model (tests/e2e/sessions.py).
+set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: tests/e2e/random-sessions.sh [--64] [--sessions N] [--seed S] [--actions K]
+                                    [--replay FILE] [--no-shrink]
+
+Runs N random sessions of real X input (xdotool) against GdipLintrove.exe, each
+in a fresh program, and checks every action against an independent model of the
+program: the colour slot, the slider and the alpha field after each action, every
+stored word of the canvas bitmap after each stroke, the canvas's screen pixels at
+the end. A session that diverges is shrunk to the smallest one that still does,
+printed with the command that replays it, and saved with its screenshots.
+Ends with one line: sessions, actions, strokes, words compared, divergences.
+
+  --64           the 64-bit program under wine64 (default: the 32-bit one under wine)
+  --sessions N   how many sessions (default 20)
+  --seed S       the first session's seed; the others take S+1, S+2, ...
+                 (default: drawn afresh and printed)
+  --actions K    actions per session (default 30)
+  --replay FILE  runs the session saved in FILE (a shrunk session) instead
+  --no-shrink    reports a divergence as found, without shrinking it
+  -h, --help     this text
+
+It builds what is out of date in the tree (build/win32 or build/win64) and runs in
+that tree's Wine session on an Xvfb of its own, which it starts and stops: not
+while tools/test.sh runs in the same build tree. Screenshots and shrunk sessions
+go to TREE/random-sessions/.
+
+Environment: LINTROVE_BUILD, the directory of the build trees (default: build/
+in the checkout).
+EOF
+}
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${LINTROVE_BUILD:-$root/build}
+arch=win32
+toolchain=mingw-i686
+loader=wine
+args=()
+replay_flag=""
+
+fail_usage() {
+  echo "random-sessions: $1" >&2
+  usage >&2
+  exit 2
+}
+
+number() {  # option value
+  [[ $2 =~ ^[0-9]+$ ]] || fail_usage "$1 takes a whole number, not '$2'"
+}
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h|--help) usage; exit 0 ;;
+    --64) arch=win64; toolchain=mingw-x86_64; replay_flag="--64 " ;;
+    --sessions|--seed|--actions)
+      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      number "$1" "$2"
+      args+=("$1" "$2"); shift ;;
+    --replay)
+      [ $# -ge 2 ] || fail_usage "$1 needs a file"
+      [ -f "$2" ] || fail_usage "no such session file: $2"
+      args+=(--replay "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift ;;
+    --no-shrink) args+=(--no-shrink) ;;
+    *) fail_usage "unknown option or argument: $1" ;;
+  esac
+  shift
+done
+if [ "$arch" = win64 ]; then loader=$(command -v wine64 || echo /usr/lib/wine/wine64); fi
+case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
+
+tree="$build/$arch"
+"$root/tools/install-deps.sh"
+. "$root/tools/build-trees.sh"
+echo "random-sessions: building the $arch tree (log: $tree.build.log)"
+configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
+build_tree "$tree" GdipLintrove cursors lintrove_probe
+
+session_started=""
+child=""
+cleanup() {
+  trap - EXIT INT TERM
+  if [ -n "$child" ]; then
+    # The sessions end their program and probe on SIGTERM (a background job
+    # of a script ignores SIGINT).
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  if [ -n "$session_started" ]; then
+    "$root/tools/wine-session.sh" stop "$tree" || true
+  fi
+}
+trap cleanup EXIT
+trap 'cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+
+echo "random-sessions: starting the $arch tree's Wine session (log: $tree/wine/wineboot.log)"
+session_started=1
+"$root/tools/wine-session.sh" start "$tree" ||
+  { echo "random-sessions: the Wine session of $tree did not start" >&2; exit 1; }
+
+shots="$tree/random-sessions"
+mkdir -p "$shots"
+# In the background, so that a signal to this script is acted on at once.
+python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+  --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
+  --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}" &
+child=$!
+status=0
+wait "$child" || status=$?
+child=""
+exit "$status"
