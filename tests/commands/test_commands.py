@@ -41,6 +41,7 @@ COMMANDS = [
     ("bench/run.sh", ["extra"]),
     ("tests/e2e/alpha-guide.sh", ["some-dir", "extra"]),
     ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
+    ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves

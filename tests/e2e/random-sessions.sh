@@ -30,13 +30,15 @@ that tree's Wine session on an Xvfb of its own, which it starts and stops: not
 while tools/test.sh runs in the same build tree. Screenshots and shrunk sessions
 go to TREE/random-sessions/.
 
-Environment: LINTROVE_BUILD, the directory of the build trees (default: build/
-in the checkout).
+Environment:
+  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
+                  path is taken from the current folder)
 EOF
 }
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${LINTROVE_BUILD:-$root/build}
+# A relative LINTROVE_BUILD is taken from where the command was started.
+build=$(realpath -m -- "${LINTROVE_BUILD:-$root/build}")
 arch=win32
 toolchain=mingw-i686
 loader=wine
@@ -74,7 +76,7 @@ if [ "$arch" = win64 ]; then loader=$(command -v wine64 || echo /usr/lib/wine/wi
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
 tree="$build/$arch"
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
 echo "random-sessions: building the $arch tree (log: $tree.build.log)"
 configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
