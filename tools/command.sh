@@ -32,6 +32,18 @@ no_arguments() {
   if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
 }
 
+# optional_argument ARGS...: for a command that takes at most one word besides
+# -h/--help; sets $argument to that word, or to nothing.
+optional_argument() {
+  argument=
+  case ${1:-} in
+    -h | --help) usage_help ;;
+    -*) usage_error "unknown option: $1" ;;
+    *) argument=${1:-} ;;
+  esac
+  if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
+}
+
 # say TEXT: one line of progress, on stderr.
 say() {
   echo "$command: $*" >&2

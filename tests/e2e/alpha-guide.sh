@@ -20,14 +20,8 @@ screenshots of a failed check stay in BUILD/win32/alpha-guide-shots/.
 Environment:
 $build_help"
 
-out=
-case ${1:-} in
-  -h | --help) usage_help ;;
-  -*) usage_error "unknown option: $1" ;;
-  *) out=${1:-} ;;
-esac
-if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
-out=$(realpath -m -- "${out:-$root/docs}")
+optional_argument "$@"
+out=$(realpath -m -- "${argument:-$root/docs}")
 build=$(build_folder "$root")
 tree="$build/win32"
 

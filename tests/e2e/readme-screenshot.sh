@@ -19,14 +19,8 @@ BUILD/win32/readme-screenshot-shots/.
 Environment:
 $build_help"
 
-out=
-case ${1:-} in
-  -h | --help) usage_help ;;
-  -*) usage_error "unknown option: $1" ;;
-  *) out=${1:-} ;;
-esac
-if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
-out=$(realpath -m -- "${out:-$root/docs/screenshot.png}")
+optional_argument "$@"
+out=$(realpath -m -- "${argument:-$root/docs/screenshot.png}")
 build=$(build_folder "$root")
 tree="$build/win32"
 
