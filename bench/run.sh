@@ -1,42 +1,15 @@
 #!/usr/bin/env bash
 set -euo pipefail
 
-usage() {
-  cat <<'TEXT'
-Usage: bench/run.sh [-h|--help]
-
-Builds and runs every benchmark and prints the report: the raster line natively
-(against SDL2's software line, a plain Bresenham and a store-only loop), then
-one stroke on the real dialog under Wine for the 32-bit program (wine) and the
-64-bit one (wine64), a table of the figures under a header saying what each
-is, and a one-line summary of the ratios and goals. Installs what is missing
-and builds what is out of date first. Not part of the tests; do not run it
-while tools/test.sh runs on the same build directory (both use its trees' Wine
-sessions).
-
-Environment:
-  LINTROVE_BUILD  the build directory (default: build/ in the checkout): trees
-                  bench-native, win32 and win64; raw results in bench-results/.
-TEXT
-}
-case ${1-} in
-  -h | --help) usage; exit 0 ;;
-esac
-if [ $# -gt 0 ]; then
-  echo "bench/run.sh: unexpected argument: $1" >&2
-  usage >&2
-  exit 2
-fi
-
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=bench
 . "$root/tools/command.sh"
 usage="usage: bench/run.sh
 
-Runs every benchmark and prints one table and a one-line summary of the
-ratios: the raster line natively (Google Benchmark, against SDL2's software
-line, a plain Bresenham and a store-only loop), then one stroke on the real
-dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
+Runs every benchmark and prints the report (a header saying what each figure
+is, the tables, and a one-line summary of the ratios and goals): the raster
+line natively (Google Benchmark, against SDL2's software line, a plain
+Bresenham and a store-only loop), then one stroke on the real dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
 (under wine64), each in the Wine session of its cross tree. Installs first
 what building and benchmarking need. Trees: BUILD/bench-native (Release, with
 LINTROVE_BENCH=ON), BUILD/win32 and BUILD/win64; raw results land in
