@@ -37,8 +37,9 @@ EOF
 }
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# A relative LINTROVE_BUILD is taken from where the command was started.
-build=$(realpath -m -- "${LINTROVE_BUILD:-$root/build}")
+command=random-sessions
+. "$root/tools/command.sh"
+build=$(build_folder "$root")
 arch=win32
 toolchain=mingw-i686
 loader=wine
@@ -76,43 +77,23 @@ if [ "$arch" = win64 ]; then loader=$(command -v wine64 || echo /usr/lib/wine/wi
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
 tree="$build/$arch"
+session=
+cleanup() {
+  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
+}
+handle_interrupts
+
 "$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
-echo "random-sessions: building the $arch tree (log: $tree.build.log)"
 configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
 build_tree "$tree" GdipLintrove cursors lintrove_probe
 
-session_started=""
-child=""
-cleanup() {
-  trap - EXIT INT TERM
-  if [ -n "$child" ]; then
-    # The sessions end their program and probe on SIGTERM (a background job
-    # of a script ignores SIGINT).
-    kill -TERM "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-  fi
-  if [ -n "$session_started" ]; then
-    "$root/tools/wine-session.sh" stop "$tree" || true
-  fi
-}
-trap cleanup EXIT
-trap 'cleanup; exit 130' INT
-trap 'cleanup; exit 143' TERM
-
-echo "random-sessions: starting the $arch tree's Wine session (log: $tree/wine/wineboot.log)"
-session_started=1
-"$root/tools/wine-session.sh" start "$tree" ||
-  { echo "random-sessions: the Wine session of $tree did not start" >&2; exit 1; }
+say "starting the $arch tree's Wine session (log: $tree/wine/wineboot.log)"
+"$root/tools/wine-session.sh" start "$tree"
+session=1
 
 shots="$tree/random-sessions"
 mkdir -p "$shots"
-# In the background, so that a signal to this script is acted on at once.
-python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_step python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
-  --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}" &
-child=$!
-status=0
-wait "$child" || status=$?
-child=""
-exit "$status"
+  --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}"
