@@ -87,9 +87,9 @@ private:
 
 void PrintCensus(const char* when) {
     const GdipCensus census = CurrentGdipCensus();
-    std::printf("GDI+ objects %s: %ld graphics, %ld brushes, %ld images (%zu of them guarded), "
-                "%ld locks held; private memory %.1f MiB\n",
-                when, census.graphics, census.brushes, census.images, GuardedBitmapsMade().size(), census.locksHeld,
+    std::printf("GDI+ objects %s: %ld graphics, %ld brushes, %ld images, %ld locks held; guarded pixel "
+                "buffers %zu; private memory %.1f MiB\n",
+                when, census.graphics, census.brushes, census.images, census.locksHeld, GuardedBitmapsMade().size(),
                 PrivateBytes() / 1048576.0);
 }
 
