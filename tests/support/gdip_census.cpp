@@ -1,5 +1,6 @@
 #include "tests/support/gdip_census.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -112,6 +113,7 @@ GpStatus WINGDIPAPI CountedDeleteBrush(GpBrush* brush) {
     if (status == Ok && brush != nullptr) InterlockedDecrement(&brushesLive);
     return status;
 }
+
 // The bitmap of a call that the maker answers, counted through the GDI+ calls
 // the maker makes.
 GpStatus MadeByMaker(INT width, INT height, GpBitmap** bitmap) {
@@ -124,7 +126,8 @@ GpStatus MadeByMaker(INT width, INT height, GpBitmap** bitmap) {
 }
 
 // A refused lock's record: all of the bitmap (or the rectangle asked for), in
-// the format asked for, four bytes a pixel, over a fresh decoy.
+// the format asked for, four bytes a pixel, over a fresh decoy (a word longer,
+// so that even an empty one has an address).
 void FillDecoyRecord(GpBitmap* bitmap, const Gdiplus::GpRect* rect, Gdiplus::PixelFormat format,
                      BitmapData* data) {
     UINT width = 0;
@@ -137,7 +140,7 @@ void FillDecoyRecord(GpBitmap* bitmap, const Gdiplus::GpRect* rect, Gdiplus::Pix
         gdip::GdipGetImageHeight(reinterpret_cast<GpImage*>(bitmap), &height);
     }
     decoyWrites += DecoyBytesChanged();
-    decoy.assign(static_cast<size_t>(width) * height * 4 + 4, kDecoyByte);
+    decoy.assign(static_cast<std::size_t>(width) * height * 4 + 4, kDecoyByte);
     data->Width = width;
     data->Height = height;
     data->Stride = static_cast<INT>(width * 4);
