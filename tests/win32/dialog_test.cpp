@@ -423,11 +423,12 @@ TEST_F(DialogTest, TypingInTheFieldSendsTheDialogOnlyTheFieldsNotifications) {
     watchAlphaGroup(log);
     SendMessageW(field, WM_CHAR, L'9', 0);
     PumpMessages();
-    EXPECT_TRUE(log.is({
+    const std::vector<Expect> expected = {
         Expect("field", WM_CHAR).wParam(L'9').depth(0),
         Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_UPDATE)).depth(1),
         Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_CHANGE)).depth(1).after("slot 0x7F000000"),
-    }));
+    };
+    EXPECT_TRUE(log.is(expected));
 }
 
 }  // namespace

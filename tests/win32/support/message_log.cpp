@@ -63,9 +63,12 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         entry.wParam = wParam;
         entry.code = code;
         entry.depth = log->depth_;
-        index = log->entries_.size();
-        log->entries_.push_back(entry);
-        ++log->depth_;
+        record = !log->ignored_ || !log->ignored_(entry);
+        if (record) {
+            index = log->entries_.size();
+            log->entries_.push_back(entry);
+            ++log->depth_;
+        }
     }
     const LRESULT result = CallWindowProcW(original, window, message, wParam, lParam);
     if (record && activeLog == log) {

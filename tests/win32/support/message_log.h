@@ -73,6 +73,8 @@ public:
     // WM_NOTIFY messages with these codes are not recorded (the common
     // controls' NM_CUSTOMDRAW at every paint, say).
     void ignoreNotifications(const std::vector<UINT>& codes) { ignoredCodes_ = codes; }
+    // Messages for which the predicate holds are not recorded.
+    void ignore(std::function<bool(const RecordedMessage&)> predicate) { ignored_ = std::move(predicate); }
 
     void clear() { entries_.clear(); }
     // Records nothing more (the test reads state back by messages next); the
@@ -91,6 +93,7 @@ private:
     std::vector<RecordedMessage> entries_;
     std::function<std::string(HWND, UINT)> state_;
     std::vector<UINT> ignoredCodes_;
+    std::function<bool(const RecordedMessage&)> ignored_;
     int depth_ = 0;
     HHOOK hook_ = nullptr;
     std::string newDialogsName_;
