@@ -15,6 +15,8 @@ struct Watched {
     std::vector<UINT> messages;
 };
 
+// The log alive, and the log recording: the same one until it stops.
+MessageLog* liveLog = nullptr;
 MessageLog* activeLog = nullptr;
 // Every window subclassed by a log, with its own procedure; a window whose
 // procedure another subclass has taken over since stays here for good, so
@@ -99,8 +101,9 @@ LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 MessageLog::MessageLog() {
-    if (activeLog != nullptr) ADD_FAILURE() << "a second message log while one records";
-    // (A log that has stopped keeps its windows subclassed until it goes.)
+    // A log that has stopped keeps its windows subclassed until it goes.
+    if (liveLog != nullptr) ADD_FAILURE() << "a second message log while one is alive";
+    liveLog = this;
     activeLog = this;
 }
 
@@ -120,6 +123,7 @@ MessageLog::~MessageLog() {
         }
     }
     if (activeLog == this) activeLog = nullptr;
+    if (liveLog == this) liveLog = nullptr;
 }
 
 void MessageLog::stop() {

@@ -52,8 +52,9 @@ private:
     std::string after_;
 };
 
-// Records while it lives; one log at a time per process. Every window it
-// subclassed gets its own procedure back when the log goes.
+// Records from its making until it stops or goes; one log at a time per
+// process. Every window it subclassed gets its own procedure back when the
+// log goes.
 class MessageLog {
 public:
     MessageLog();
