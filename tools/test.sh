@@ -14,16 +14,16 @@ tests, the robustness suites, the end-to-end suite and the release archive;
 then the project's commands themselves (tools/run.sh with and without a
 display, and every command's help). Both programs and their Win32 tests are
 also built with clang and lld (trees clang-win32, clang-win64), under the same
-warnings, and not run. Installs first what building and testing
-need. Ends by naming every part that failed; exit 1 if one did.
+warnings, and not run. Installs first what building and testing need. Ends by
+naming every part that failed; exit 1 if one did.
 
   -h, --help  this text
 
 Environment:
   LINTROVE_BUILD  the build folder holding the trees native, asan, fuzz, win32,
-                  win64, clang-win32, clang-win64 (default: build/ in the checkout; a relative path is
-                  taken from the current folder). Two runs in two build
-                  folders never meet."
+                  win64, clang-win32, clang-win64 (default: build/ in the
+                  checkout; a relative path is taken from the current
+                  folder). Two runs in two build folders never meet."
 
 no_arguments "$@"
 build=$(build_folder "$root")
