@@ -12,16 +12,18 @@ once; then, for the 32-bit program (PE32, under wine) and the 64-bit one
 (PE32+, under wine64), each in its own tree on an Xvfb of its own, the Win32
 tests, the robustness suites, the end-to-end suite and the release archive;
 then the project's commands themselves (tools/run.sh with and without a
-display, and every command's help). Installs first what building and testing
-need. Ends by naming every part that failed; exit 1 if one did.
+display, and every command's help). Both programs and their Win32 tests are
+also built with clang and lld (trees clang-win32, clang-win64), under the same
+warnings, and not run. Installs first what building and testing need. Ends by
+naming every part that failed; exit 1 if one did.
 
   -h, --help  this text
 
 Environment:
   LINTROVE_BUILD  the build folder holding the trees native, asan, fuzz, win32,
-                  win64 (default: build/ in the checkout; a relative path is
-                  taken from the current folder). Two runs in two build
-                  folders never meet."
+                  win64, clang-win32, clang-win64 (default: build/ in the
+                  checkout; a relative path is taken from the current
+                  folder). Two runs in two build folders never meet."
 
 no_arguments "$@"
 build=$(build_folder "$root")
@@ -48,8 +50,12 @@ configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DLINTROVE_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 configure "$build/win32" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
 configure "$build/win64" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-x86_64.cmake"
+# Built only: the same program and Win32 tests from a second compiler, so that
+# the code stays plain for any Windows compiler.
+configure "$build/clang-win32" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/clang-mingw-i686.cmake"
+configure "$build/clang-win64" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/clang-mingw-x86_64.cmake"
 trees=(native asan fuzz win32 win64)
-for tree in "${trees[@]}"; do build_tree "$build/$tree"; done
+for tree in "${trees[@]}" clang-win32 clang-win64; do build_tree "$build/$tree"; done
 
 # What each part's tests are run against, for the headings and the verdict.
 describe() {
