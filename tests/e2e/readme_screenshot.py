@@ -17,8 +17,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import (OPQ, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click, line_pixels,  # noqa: E402
+from harness import (OPQ, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click,  # noqa: E402
                      wait_until)
+import oracle  # noqa: E402
 
 
 def wave(x0, x1, y, amplitude, period, step=12):
@@ -37,7 +38,7 @@ def traced_stroke(probe, canvas, points):
 
     def new_pixels(a, b):
         """The pixels of the segment a-b that do not hold the word yet."""
-        pixels = line_pixels(a, b)
+        pixels = oracle.line_pixels(canvas.width, canvas.height, *a, *b)
         return [p for p, w in zip(pixels, probe.words(pixels)) if w != word]
 
     def arrived(new, a, b):
@@ -70,6 +71,7 @@ def main():
     os.makedirs(shots)
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=shots)
+    oracle.use_build_tree(harness.CONFIG["build"])
 
     probe = Probe()
     program = Program(probe)
