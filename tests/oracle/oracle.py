@@ -166,6 +166,11 @@ TEMPLATE_CONTROLS = [
     Control(1002, "IDC_CHECKGDIP", "Button", "Check GDI+", _BUTTON_STYLE, 0, 278, 179, 62, 19),
 ]
 
+# The system's predefined classes, which the template names by their ordinals.
+CLASS_ORDINALS = {"Button": 0x0080, "Edit": 0x0081}
+WS_TABSTOP = 0x00010000
+TAB_STOPS = [c.id for c in TEMPLATE_CONTROLS if c.style & WS_TABSTOP]  # in template order
+
 CONTROL_IDS = {c.name: c.id for c in TEMPLATE_CONTROLS}
 CONTROL_BY_ID = {c.id: c for c in TEMPLATE_CONTROLS}
 # name -> (x, y, width, height) in dialog units.
@@ -179,6 +184,8 @@ TEMPLATE = Dialog(DIALOG_ID, 0x10CB0040, 0, 6, 6, 464, 250, "GDIPlus Lintrove", 
 BASE_UNITS = (6, 13)
 CANVAS_WINDOW_PIXELS = (384, 384)
 PALETTE_WINDOW_PIXELS = (192, 192)
+# The canvas's client area, inside its one-pixel static edge: the size of its bitmap.
+CANVAS_CLIENT_PIXELS = (CANVAS_WINDOW_PIXELS[0] - 2, CANVAS_WINDOW_PIXELS[1] - 2)
 
 
 def dialog_units_to_pixels(rect, base=BASE_UNITS):
@@ -296,6 +303,13 @@ def cxx_header():
     for p in PRESETS:
         w('    {%d, "%s", %s, %d, %d, %du},' % (p.control_id, p.name, _wide(p.text), p.shown, p.position, p.alpha))
     w("};")
+    w("// The preset of a control id; null for any other id.")
+    w("inline const Preset* FindPreset(int id) {")
+    w("    for (const Preset& preset : kPresets) {")
+    w("        if (preset.id == id) return &preset;")
+    w("    }")
+    w("    return nullptr;")
+    w("}")
     w("")
     w("// The dialog template: positions and sizes in dialog units.")
     w("struct Dialog {")
@@ -315,6 +329,7 @@ def cxx_header():
     w("    int id;")
     w("    const char* name;")
     w("    const wchar_t* cls;")
+    w("    int classOrdinal;  // the template's ordinal of a predefined class; 0 when it names the class")
     w("    const wchar_t* text;")
     w("    std::uint32_t style;")
     w("    std::uint32_t exstyle;")
@@ -323,13 +338,24 @@ def cxx_header():
     w("// In template order: the order of creation and of the tab sequence.")
     w("constexpr Control kControls[%d] = {" % len(TEMPLATE_CONTROLS))
     for c in TEMPLATE_CONTROLS:
-        w('    {%d, "%s", %s, %s, 0x%08Xu, 0x%08Xu, %d, %d, %d, %d},'
-          % (c.id, c.name, _wide(c.cls), _wide(c.text), c.style, c.exstyle, c.x, c.y, c.width, c.height))
+        w('    {%d, "%s", %s, 0x%04X, %s, 0x%08Xu, 0x%08Xu, %d, %d, %d, %d},'
+          % (c.id, c.name, _wide(c.cls), CLASS_ORDINALS.get(c.cls, 0), _wide(c.text), c.style, c.exstyle, c.x, c.y,
+             c.width, c.height))
     w("};")
+    w("constexpr int kControlCount = %d;" % len(TEMPLATE_CONTROLS))
+    w("constexpr std::uint32_t kTabStop = 0x%08Xu;  // WS_TABSTOP" % WS_TABSTOP)
+    w("// The control of an id; null for any other id.")
+    w("inline const Control* FindControl(int id) {")
+    w("    for (const Control& control : kControls) {")
+    w("        if (control.id == id) return &control;")
+    w("    }")
+    w("    return nullptr;")
+    w("}")
     w("constexpr int kBaseUnitX = %d;" % BASE_UNITS[0])
     w("constexpr int kBaseUnitY = %d;" % BASE_UNITS[1])
     w("constexpr int kCanvasWindowPixels = %d;" % CANVAS_WINDOW_PIXELS[0])
     w("constexpr int kPaletteWindowPixels = %d;" % PALETTE_WINDOW_PIXELS[0])
+    w("constexpr int kCanvasClientPixels = %d;  // inside its static edge: its bitmap's size" % CANVAS_CLIENT_PIXELS[0])
     w("")
     w("}  // namespace oracle")
     return "\n".join(out) + "\n"
