@@ -6,8 +6,7 @@ from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, P
 import oracle
 from oracle import alpha_from_position, swatch_word, with_alpha
 
-# The tab stops, in template order.
-TAB_STOPS = [c.id for c in oracle.TEMPLATE_CONTROLS if c.style & 0x00010000]  # WS_TABSTOP
+TAB_STOPS = oracle.TAB_STOPS
 
 
 class AlphaGroup(LintroveTest):
