@@ -40,8 +40,8 @@ protected:
         return fill;
     }
 
-    // The canary-filled bitmap with the line as the closed form of the native
-    // tests has it, written apart from the rasteriser under test.
+    // The canary-filled bitmap with the line as the oracle's closed form has
+    // it, written apart from the rasteriser under test.
     static Pixels Expected(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                            ColourWord colour) {
         Pixels expected = Canaries();
