@@ -27,7 +27,7 @@ import harness  # noqa: E402
 from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
                      Program, click, wait_for_screen, wait_until, write_png)
 import oracle  # noqa: E402
-from oracle import swatch_word  # noqa: E402
+from oracle import swatch_word, with_alpha  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
 PRESETS = [(p.text, p.control_id, p.position, str(p.shown)) for p in oracle.PRESETS]
@@ -55,10 +55,6 @@ def alpha_of(word):
 
 def rgb_of(word):
     return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
-
-
-def with_alpha(rgb_word, alpha):
-    return (alpha << 24) | (rgb_word & 0xFFFFFF)
 
 
 def over(word, under):
@@ -328,7 +324,7 @@ def presets_and_eraser(probe, pictures):
         crossed_before = probe.word(*crossed)
         label, button, position, shown = PRESETS[4]
         eraser = s.preset(button, position, shown)
-        if eraser != with_alpha(colour, 0):
+        if eraser != with_alpha(colour, oracle.alpha_from_position(position)):
             s.fail("after TRNS the colour slot holds %s, not the swatch under alpha 0" % hex_word(eraser))
         s.stroke(column_band(ERASER_X, ERASER_COLUMNS, ERASER_Y[0], ERASER_Y[1]), eraser)
         s.end_stroke()
