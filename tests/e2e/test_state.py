@@ -106,8 +106,9 @@ class AlphaGroup(LintroveTest):
 class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
         left, top, width, height = self.probe.client(PALETTE)
-        self.assertEqual((height - 1) >> 4, 11, "a %d-pixel-high palette: its last pixel row should be in cell row 11"
-                         % height)
+        last_row = oracle.SWATCH_ROWS - 1
+        self.assertEqual(oracle.pick_cell(0, height - 1)[1], last_row,
+                         "a %d-pixel-high palette: its last pixel row should be in cell row %d" % (height, last_row))
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
             (None, (40, 20), (2, 1)),
