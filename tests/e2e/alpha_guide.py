@@ -25,12 +25,12 @@ sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
-                     Program, click, line_pixels, wait_for_screen, wait_until, write_png)
-from swatch_rules import swatch_word  # noqa: E402
+                     Program, click, wait_for_screen, wait_until, write_png)
+import oracle  # noqa: E402
+from oracle import swatch_word, with_alpha  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
-PRESETS = [("OPQ", OPQ, 0, "255"), ("75%", PCT75, 64, "192"), ("50%", PCT50, 128, "128"),
-           ("25%", PCT25, 192, "64"), ("TRNS", TRNS, 255, "0")]
+PRESETS = [(p.text, p.control_id, p.position, str(p.shown)) for p in oracle.PRESETS]
 PIXEL_FORMAT_32BPP_ARGB = 0x0026200A
 
 STROKE_SWATCH = (3, 5)  # palette cell of the strokes' colour
@@ -55,10 +55,6 @@ def alpha_of(word):
 
 def rgb_of(word):
     return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
-
-
-def with_alpha(rgb_word, alpha):
-    return (alpha << 24) | (rgb_word & 0xFFFFFF)
 
 
 def over(word, under):
@@ -108,7 +104,7 @@ def column_band(x0, columns, y0, y1):
 
 
 def middle_pixel(a, b):
-    pixels = line_pixels(a, b)
+    pixels = oracle.line_pixels(*oracle.CANVAS_CLIENT_PIXELS, *a, *b)
     return pixels[len(pixels) // 2]
 
 
@@ -209,7 +205,7 @@ class Session:
     def preset(self, button, position, shown):
         """Presses a preset; returns the colour word it leaves in the slot."""
         click(*self.probe.centre(button))
-        expected = 255 - position
+        expected = oracle.alpha_from_position(position)
         wait_until(lambda: self.probe.slot() >> 24 == expected, what="alpha %d in the colour slot" % expected)
         if self.probe.pos() != position or self.probe.text(ALPHA_EDIT) != shown:
             self.fail("after the preset the slider is at %d and the field shows %r; expected %d and %r"
@@ -305,9 +301,9 @@ def presets_and_eraser(probe, pictures):
         rows = []
         for (label, button, position, shown), top in zip(PRESETS, BAND_TOPS):
             word = s.preset(button, position, shown)
-            if word != with_alpha(colour, 255 - position):
+            if word != with_alpha(colour, oracle.alpha_from_position(position)):
                 s.fail("after %s the colour slot holds %s, not the swatch %06X under alpha %d"
-                       % (label, hex_word(word), colour, 255 - position))
+                       % (label, hex_word(word), colour & 0xFFFFFF, oracle.alpha_from_position(position)))
             s.stroke(band(BAND_X[0], BAND_X[1], top, BAND_ROWS), word)
             s.end_stroke()
             s.check_words(rect_points(BAND_X[0], top, BAND_X[1], top + BAND_ROWS - 1), word, "the %s band" % label)
@@ -328,7 +324,7 @@ def presets_and_eraser(probe, pictures):
         crossed_before = probe.word(*crossed)
         label, button, position, shown = PRESETS[4]
         eraser = s.preset(button, position, shown)
-        if eraser != with_alpha(colour, 0):
+        if eraser != with_alpha(colour, oracle.alpha_from_position(position)):
             s.fail("after TRNS the colour slot holds %s, not the swatch under alpha 0" % hex_word(eraser))
         s.stroke(column_band(ERASER_X, ERASER_COLUMNS, ERASER_Y[0], ERASER_Y[1]), eraser)
         s.end_stroke()
@@ -397,9 +393,9 @@ def held_stroke(probe, pictures):
 
         harness.pick(s.probe, *HELD_SWATCH)
         held_word = probe.slot()
-        if held_word != with_alpha(swatch_word(*HELD_SWATCH), 255 - position):
+        if held_word != with_alpha(swatch_word(*HELD_SWATCH), oracle.alpha_from_position(position)):
             s.fail("the pick left %s in the colour slot, not its swatch under alpha %d"
-                   % (hex_word(held_word), 255 - position))
+                   % (hex_word(held_word), oracle.alpha_from_position(position)))
         points = hatch()
         canvas_rect = probe.window(CANVAS)
         frames = [(first, canvas_rect, 120)]
@@ -715,6 +711,7 @@ def main():
     os.makedirs(shots)
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=shots)
+    oracle.use_build_tree(harness.CONFIG["build"])
 
     # Everything is made in a scratch folder beside the guide and moved into
     # place only when every check has held.

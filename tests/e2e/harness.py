@@ -20,7 +20,8 @@ import time
 import unittest
 import zlib
 
-from swatch_rules import swatch_word
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "oracle"))
+import oracle  # noqa: E402
 
 # Set by run_e2e.py before any test runs.
 CONFIG = {
@@ -33,17 +34,17 @@ CONFIG = {
 }
 
 # Control ids of the main dialog.
-CANVAS = 1001
-CHECK_GDIP = 1002
-ALPHA_GROUP = 1003
-ALPHA_TRACK = 1004
-ALPHA_EDIT = 1005
-OPQ = 1006
-PCT50 = 1007
-PCT75 = 1008
-PCT25 = 1009
-TRNS = 1010
-PALETTE = 1014
+CANVAS = oracle.CONTROL_IDS["IDC_CANVAS"]
+CHECK_GDIP = oracle.CONTROL_IDS["IDC_CHECKGDIP"]
+ALPHA_GROUP = oracle.CONTROL_IDS["IDC_ALPHAGROUP"]
+ALPHA_TRACK = oracle.CONTROL_IDS["IDC_ALPHATRACK"]
+ALPHA_EDIT = oracle.CONTROL_IDS["IDC_ALPHAEDIT"]
+OPQ = oracle.CONTROL_IDS["IDC_OPQ"]
+PCT50 = oracle.CONTROL_IDS["IDC_50PCT"]
+PCT75 = oracle.CONTROL_IDS["IDC_75PCT"]
+PCT25 = oracle.CONTROL_IDS["IDC_25PCT"]
+TRNS = oracle.CONTROL_IDS["IDC_TRNS"]
+PALETTE = oracle.CONTROL_IDS["IDC_PALETTE"]
 
 # The canvas shows its bitmap stretched into this fixed rectangle, whatever its size.
 PAINT_SIZE = 384
@@ -508,24 +509,6 @@ def line_points(a, b, step=3):
     return [(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n)) for i in range(n + 1)]
 
 
-def line_pixels(a, b):
-    """The bitmap pixels the program's line writes from a to b, both ends
-    included: one a step along the longer axis, the shorter one rounded half
-    up from the start. Worked out here, not taken from the program."""
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    n, m = max(dx, dy), min(dx, dy)
-    pixels = []
-    for i in range(n + 1):
-        minor = (2 * i * m + n) // (2 * n) if n else 0
-        if dx >= dy:
-            pixels.append((x0 + sx * i, y0 + sy * minor))
-        else:
-            pixels.append((x0 + sx * minor, y0 + sy * i))
-    return pixels
-
-
 def polyline_points(points, step=3, skip_ends=0):
     """Bitmap points along a polyline; skip_ends drops that many pixels at each end of each segment."""
     out = []
@@ -687,14 +670,15 @@ def swatch_point(probe, column, row):
     """The screen point at the centre of palette cell (column, row), 16 pixels
     a cell, kept inside the control should its lowest row be cut short."""
     left, top, width, height = probe.client(PALETTE)
-    return left + min(column * 16 + 8, width - 1), top + min(row * 16 + 8, height - 1)
+    cell = oracle.CELL_SIZE
+    return left + min(column * cell + cell // 2, width - 1), top + min(row * cell + cell // 2, height - 1)
 
 
 def pick(probe, column, row):
     """Clicks palette cell (column, row) and waits until the colour slot holds
     its swatch."""
     click(*swatch_point(probe, column, row))
-    wait_until(lambda: probe.slot() & 0xFFFFFF == swatch_word(column, row),
+    wait_until(lambda: probe.slot() & 0xFFFFFF == oracle.swatch_word(column, row) & 0xFFFFFF,
                what="the pick of palette cell %s" % ((column, row),))
 
 

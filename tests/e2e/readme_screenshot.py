@@ -17,8 +17,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import (OPQ, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click, line_pixels,  # noqa: E402
+from harness import (OPQ, PCT25, PCT50, PCT75, TRNS, Canvas, Probe, Program, click,  # noqa: E402
                      wait_until)
+import oracle  # noqa: E402
 
 
 def wave(x0, x1, y, amplitude, period, step=12):
@@ -37,7 +38,7 @@ def traced_stroke(probe, canvas, points):
 
     def new_pixels(a, b):
         """The pixels of the segment a-b that do not hold the word yet."""
-        pixels = line_pixels(a, b)
+        pixels = oracle.line_pixels(canvas.width, canvas.height, *a, *b)
         return [p for p, w in zip(pixels, probe.words(pixels)) if w != word]
 
     def arrived(new, a, b):
@@ -70,6 +71,7 @@ def main():
     os.makedirs(shots)
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=shots)
+    oracle.use_build_tree(harness.CONFIG["build"])
 
     probe = Probe()
     program = Program(probe)
@@ -77,31 +79,32 @@ def main():
         program.start()
         canvas = Canvas(probe)
 
-        def alpha(button, value):
+        def alpha(button):
+            value = oracle.PRESET_BY_ID[button].alpha
             click(*probe.centre(button))
             wait_until(lambda: probe.slot() >> 24 == value, what="alpha %d" % value)
 
-        # (swatch cell, alpha button, alpha, stroke), over the whole 382 x 382 bitmap.
+        # (swatch cell, alpha button, stroke), over the whole 382 x 382 bitmap.
         strokes = [
-            ((11, 1), OPQ, 0xFF, wave(30, 350, 65, 32, 160)),
-            ((11, 3), PCT75, 0xBF, wave(30, 350, 120, 43, 200)),
-            ((10, 2), PCT50, 0x7F, wave(30, 350, 175, 54, 120)),
-            ((5, 6), PCT25, 0x3F, [(60, 32), (140, 315), (220, 32), (300, 315)]),
-            ((0, 0), OPQ, 0xFF, [(40, 260), (120, 260), (170, 315), (260, 315), (320, 260), (350, 260)]),
-            ((3, 4), PCT50, 0x7F, [(30, 345), (350, 345)]),
+            ((11, 1), OPQ, wave(30, 350, 65, 32, 160)),
+            ((11, 3), PCT75, wave(30, 350, 120, 43, 200)),
+            ((10, 2), PCT50, wave(30, 350, 175, 54, 120)),
+            ((5, 6), PCT25, [(60, 32), (140, 315), (220, 32), (300, 315)]),
+            ((0, 0), OPQ, [(40, 260), (120, 260), (170, 315), (260, 315), (320, 260), (350, 260)]),
+            ((3, 4), PCT50, [(30, 345), (350, 345)]),
         ]
-        for (column, row), button, value, points in strokes:
-            alpha(button, value)
+        for (column, row), button, points in strokes:
+            alpha(button)
             harness.pick(probe, column, row)
             harness.draw_stroke(canvas, points, wait_visible=True)
             # Two more beside it make a line that shows at this size.
             for offset in (1, 2):
                 traced_stroke(probe, canvas, [(x, y + offset) for x, y in points])
         # An eraser through the middle of it all.
-        alpha(TRNS, 0)
+        alpha(TRNS)
         for offset in range(12):
             traced_stroke(probe, canvas, [(184 + offset, y) for y in range(10, 371, 20)])
-        alpha(OPQ, 0xFF)
+        alpha(OPQ)
 
         # The dialog as a person sees it: framed, and the active window.
         harness.activate(probe)

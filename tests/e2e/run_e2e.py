@@ -37,6 +37,7 @@ def main():
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots),
                           loader=args.loader, archive=args.archive and os.path.abspath(args.archive))
+    harness.oracle.use_build_tree(harness.CONFIG["build"])
     os.makedirs(harness.CONFIG["shots"], exist_ok=True)
 
     loader = unittest.TestLoader()

@@ -646,6 +646,7 @@ def main(argv=None):
 
     harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
                           probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots), loader=args.loader)
+    harness.oracle.use_build_tree(harness.CONFIG["build"])
     os.makedirs(harness.CONFIG["shots"], exist_ok=True)
     if not os.path.exists(os.path.join(harness.CONFIG["build"], "wine", "session.env")):
         print("sessions: no Wine session runs for %s (tools/wine-session.sh start %s starts one)"

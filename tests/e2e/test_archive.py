@@ -10,7 +10,8 @@ import zipfile
 
 from harness import (BLACK, CONFIG, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points, swatch_point,
                      wait_until)
-from swatch_rules import swatch_word
+import oracle
+from oracle import swatch_word
 
 # What the one folder of the archive holds, and nothing more.
 CONTENTS = {"GdipLintrove.exe", "Cursors/Pencil.cur", "Cursors/ColorPicker.cur", "ReadMe.txt", "LICENSE.txt"}
@@ -81,10 +82,12 @@ class ReleaseArchive(LintroveTest):
                           "stroke", "a black stroke")
 
         self.press_button(PCT50)
-        self.wait_state(self.probe.slot, 0x7F000000, "colour slot after 50%")
+        half = oracle.PRESET_BY_ID[PCT50]
+        self.wait_state(self.probe.slot, oracle.with_alpha(0, half.alpha), "colour slot after 50%")
         column, row = 5, 3
         click(*swatch_point(self.probe, column, row))
-        self.wait_state(self.probe.slot, 0x7F000000 | swatch_word(column, row), "colour slot after the pick")
+        self.wait_state(self.probe.slot, oracle.picked_colour(swatch_word(column, row), half.position),
+                        "colour slot after the pick")
 
         self.focus_dialog()
         key("alt+F4")

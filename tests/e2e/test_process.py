@@ -5,6 +5,7 @@ import tempfile
 
 from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, Canvas, Program, caption_point, click,
                      copy_exe_alone, key, polyline_points, wait_until)
+import oracle
 
 HTCLOSE = 20  # WM_NCHITTEST: the close box
 
@@ -24,8 +25,9 @@ class Ending(LintroveTest):
                 self.assertTrue(self.program.running(), "%s ended the program" % name)
         # Enter on a focused preset presses it, and the dialog stays.
         key("Return")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "192", "alpha field after Enter on 75%")
-        self.wait_state(self.probe.slot, 0xBF000000, "colour slot after Enter on 75%")
+        preset = oracle.PRESET_BY_ID[PCT75]
+        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(preset.shown), "alpha field after Enter on 75%")
+        self.wait_state(self.probe.slot, oracle.with_alpha(0, preset.alpha), "colour slot after Enter on 75%")
         key("Escape")
         key("Tab")
         self.wait_state(self.probe.focus, PCT25, "focus after Escape and Tab")

@@ -3,8 +3,10 @@ real pointer input."""
 
 from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, click, end_stroke, grab, move, move_surely,
                      pick, pointer_location, polyline_points, wait_until)
-from swatch_rules import swatch_rgb
+import oracle
+from oracle import swatch_rgb
 
+HALF = oracle.with_alpha(0, oracle.PRESET_BY_ID[PCT50].alpha)  # black at the "50%" preset
 GREY_50 = (0x80, 0x80, 0x80)  # alpha 0x7F black composited over white
 
 
@@ -31,7 +33,7 @@ class CanvasScreen(LintroveTest):
 
     def test_half_alpha_stroke_blends_over_white(self):
         self.press_button(PCT50)
-        self.wait_state(self.probe.slot, 0x7F000000, "colour slot")
+        self.wait_state(self.probe.slot, HALF, "colour slot")
         points = [(30, 200), (110, 200), (150, 240), (250, 240), (290, 200), (340, 200)]
         self.draw(points, wait_visible=True)
         samples = polyline_points(points)
@@ -45,7 +47,7 @@ class CanvasScreen(LintroveTest):
 
     def test_half_alpha_stroke_is_denser_while_held(self):
         self.press_button(PCT50)
-        self.wait_state(self.probe.slot, 0x7F000000, "colour slot")
+        self.wait_state(self.probe.slot, HALF, "colour slot")
         points = [(40, 300), (110, 300), (150, 260), (220, 260), (260, 300), (330, 300)]
         self.draw(points, wait_visible=True, hold=True)
         first_segment = polyline_points(points[:2], skip_ends=4)

@@ -3,11 +3,10 @@ read from outside by the probe after real input."""
 
 from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE,
                      LintroveTest, click, grab, key, move, pick, press, release, type_text, wait_until)
-from swatch_rules import swatch_word
+import oracle
+from oracle import alpha_from_position, swatch_word, with_alpha
 
-
-def with_alpha(rgb, alpha):
-    return ((alpha << 24) | (rgb & 0x00FFFFFF)) & 0xFFFFFFFF
+TAB_STOPS = oracle.TAB_STOPS
 
 
 class AlphaGroup(LintroveTest):
@@ -36,7 +35,7 @@ class AlphaGroup(LintroveTest):
         return position if position > previous else None
 
     def test_initial_state(self):
-        self.assert_alpha_state("255", 0, 0xFF000000)
+        self.assert_alpha_state(str(oracle.START_FIELD), oracle.START_POSITION, oracle.START_SLOT)
         self.assertEqual(self.probe.focus(), ALPHA_EDIT)
 
     def test_presets_set_field_slider_and_slot_alpha(self):
@@ -44,17 +43,11 @@ class AlphaGroup(LintroveTest):
         pick(self.probe, 2, 1)
         red = swatch_word(2, 1)
         self.wait_state(self.probe.slot, with_alpha(red, 0xFF), "colour slot after the pick")
-        cases = [  # button, field, slider position, alpha in the slot
-            (PCT75, "192", 64, 0xBF),
-            (PCT50, "128", 128, 0x7F),
-            (PCT25, "64", 192, 0x3F),
-            (TRNS, "0", 255, 0x00),
-            (OPQ, "255", 0, 0xFF),
-        ]
-        for button, text, position, alpha in cases:
-            with self.subTest(button=button):
-                self.press_button(button)
-                self.assert_alpha_state(text, position, with_alpha(red, alpha))
+        # From the second down, then the first: each press changes the slot.
+        for preset in oracle.PRESETS[1:] + oracle.PRESETS[:1]:
+            with self.subTest(button=preset.text):
+                self.press_button(preset.control_id)
+                self.assert_alpha_state(str(preset.shown), preset.position, with_alpha(red, preset.alpha))
 
     def test_thumb_drag_shows_alpha_and_applies_it_on_release(self):
         x, y = self.thumb_centre()
@@ -66,52 +59,56 @@ class AlphaGroup(LintroveTest):
             previous = positions[-1] if positions else 0
             positions.append(wait_until(lambda: self.moved_below(previous), what="the slider to follow the drag"))
             # The field follows every move of the thumb; the slot waits for the release.
-            self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(255 - self.probe.pos()), "field while dragging")
-            self.assertEqual(self.probe.slot(), 0xFF000000, "the slot changed before the release")
+            self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(alpha_from_position(self.probe.pos())), "field while dragging")
+            self.assertEqual(self.probe.slot(), oracle.START_SLOT, "the slot changed before the release")
         release()
         position = self.probe.pos()
-        self.assertTrue(0 < position < 255, position)
-        self.wait_state(self.probe.slot, with_alpha(0, 255 - position), "colour slot after the release")
-        self.assertEqual(self.probe.text(ALPHA_EDIT), str(255 - position))
+        self.assertTrue(oracle.SLIDER_MIN < position < oracle.SLIDER_MAX, position)
+        self.wait_state(self.probe.slot, with_alpha(0, alpha_from_position(position)), "colour slot after the release")
+        self.assertEqual(self.probe.text(ALPHA_EDIT), str(alpha_from_position(position)))
 
     def test_arrow_keys_move_field_but_not_slot(self):
+        preset = oracle.PRESET_BY_ID[PCT75]
+        slot = with_alpha(0, preset.alpha)
         self.press_button(PCT75)
-        self.assert_alpha_state("192", 64, 0xBF000000)
+        self.assert_alpha_state(str(preset.shown), preset.position, slot)
         # A click on the thumb without a move: the slider takes the focus and
-        # the field shows 255 - 64.
+        # the field shows the alpha of its position, one less than the preset's number.
         click(*self.thumb_centre())
         self.wait_state(self.probe.focus, ALPHA_TRACK, "focus after the click on the thumb")
-        self.assert_alpha_state("191", 64, 0xBF000000)
-        for keys, text, position in [("Down", "190", 65), ("Up", "191", 64), ("Down Down Down", "188", 67),
-                                      ("End", "0", 255), ("Home", "255", 0)]:
+        self.assert_alpha_state(str(preset.shown - 1), preset.position, slot)
+        for keys, position in [("Down", 65), ("Up", 64), ("Down Down Down", 67), ("End", oracle.SLIDER_MAX),
+                               ("Home", oracle.SLIDER_MIN)]:
             with self.subTest(keys=keys):
                 for name in keys.split():
                     key(name)
                 self.wait_state(self.probe.pos, position, "slider position")
-                self.wait_state(lambda: self.probe.text(ALPHA_EDIT), text, "alpha field")
-                self.assertEqual(self.probe.slot(), 0xBF000000, "a key changed the colour slot")
+                self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(alpha_from_position(position)), "alpha field")
+                self.assertEqual(self.probe.slot(), slot, "a key changed the colour slot")
 
     def test_typing_in_field_changes_neither_slider_nor_slot(self):
+        preset = oracle.PRESET_BY_ID[PCT50]
         self.press_button(PCT50)
-        self.assert_alpha_state("128", 128, 0x7F000000)
+        self.assert_alpha_state(str(preset.shown), preset.position, with_alpha(0, preset.alpha))
         click(*self.probe.centre(ALPHA_EDIT))
         self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after the click on the field")
         key("End")
         type_text("7")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "1287", "alpha field after typing")
-        for name in ["BackSpace"] * 4:
+        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "%d7" % preset.shown, "alpha field after typing")
+        for name in ["BackSpace"] * len("%d7" % preset.shown):
             key(name)
         type_text("3")
         self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "3", "alpha field after typing")
-        self.assertEqual(self.probe.pos(), 128)
-        self.assertEqual(self.probe.slot(), 0x7F000000)
+        self.assertEqual(self.probe.pos(), preset.position)
+        self.assertEqual(self.probe.slot(), with_alpha(0, preset.alpha))
 
 
 class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
         left, top, width, height = self.probe.client(PALETTE)
-        self.assertEqual((height - 1) >> 4, 11, "a %d-pixel-high palette: its last pixel row should be in cell row 11"
-                         % height)
+        last_row = oracle.SWATCH_ROWS - 1
+        self.assertEqual(oracle.pick_cell(0, height - 1)[1], last_row,
+                         "a %d-pixel-high palette: its last pixel row should be in cell row %d" % (height, last_row))
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
             (None, (40, 20), (2, 1)),
@@ -126,18 +123,19 @@ class PalettePick(LintroveTest):
         ]
         for preset, (x, y), (column, row) in cases:
             with self.subTest(point=(x, y)):
-                self.assertEqual((x >> 4, y >> 4), (column, row))
+                self.assertEqual(oracle.pick_cell(x, y), (column, row))
                 if preset is not None:
                     self.press_button(preset)
                     self.wait_until_slot_alpha_settles()
                 position = self.probe.pos()
                 click(left + x, top + y)
-                self.wait_state(self.probe.slot, with_alpha(swatch_word(column, row), 255 - position),
+                self.wait_state(self.probe.slot, oracle.picked_colour(swatch_word(column, row), position),
                                 "colour slot after a click at palette client %s" % ((x, y),))
                 self.assertEqual(self.probe.pos(), position, "a pick moved the slider")
 
     def wait_until_slot_alpha_settles(self):
-        wait_until(lambda: (self.probe.slot() >> 24) == 255 - self.probe.pos(), what="the preset's alpha")
+        wait_until(lambda: (self.probe.slot() >> 24) == alpha_from_position(self.probe.pos()),
+                   what="the preset's alpha")
 
 
 class Keyboard(LintroveTest):
@@ -145,9 +143,9 @@ class Keyboard(LintroveTest):
         self.assertEqual(self.probe.focus(), ALPHA_EDIT, "the initial focus")
         self.focus_dialog()
         self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after a click on the dialog")
-        for expected in [OPQ, PCT50, PCT75, PCT25, TRNS, CHECK_GDIP, ALPHA_EDIT, OPQ]:
+        for expected in TAB_STOPS[1:] + TAB_STOPS[:2]:
             key("Tab")
             self.wait_state(self.probe.focus, expected, "focus after Tab")
-        for expected in [ALPHA_EDIT, CHECK_GDIP]:
+        for expected in [TAB_STOPS[0], TAB_STOPS[-1]]:
             key("shift+Tab")
             self.wait_state(self.probe.focus, expected, "focus after Shift+Tab")

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
 #include "tests/robust/other_process.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-// "75%" leaves alpha 191 in the slot; swatch (3, 2) is 0x008E00.
-const ColourWord kBlackAt75 = 0xBF000000u;
-const ColourWord kSwatchAt75 = 0xBF008E00u;
-const ColourWord kSwatchOpaque = 0xFF008E00u;
+// What "75%" leaves in the slot over black and over swatch (3, 2).
+const ColourWord kSwatchOpaque = oracle::kSwatchWords[2][3];
+const ColourWord kBlackAt75 = oracle::WithAlpha(0, oracle::FindPreset(oracle::k75pct)->alpha);
+const ColourWord kSwatchAt75 = oracle::WithAlpha(kSwatchOpaque, oracle::FindPreset(oracle::k75pct)->alpha);
 
 struct LockFaults {
     bool canvas = false;
@@ -104,11 +104,11 @@ TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
         EXPECT_EQ(BitmapOf(windows.canvas) == nullptr, c.canvasMissing) << "whether the canvas lacks its bitmap";
         EXPECT_EQ(BitmapOf(windows.palette) == nullptr, c.paletteMissing) << "whether the palette lacks its bitmap";
 
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
         ASSERT_TRUE(PickCell(windows.palette, 3, 2));
         EXPECT_EQ(ColourSlot(windows), c.paletteMissing ? kBlackAt75 : kSwatchAt75)
             << "a pick without a palette bitmap leaves the slot as it was";
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::kOpq, BN_CLICKED), 0);
         SendStroke(windows.canvas, kStroke);
         Redraw(windows);
         if (!c.canvasMissing) {
@@ -152,7 +152,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
             EXPECT_EQ(PixelInMemory(*palette, 3, 2), kSwatchOpaque);
         }
 
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
         ASSERT_TRUE(PickCell(windows.palette, 3, 2));
         EXPECT_EQ(ColourSlot(windows), c.paletteFails ? kBlackAt75 : kSwatchAt75);
         SendStroke(windows.canvas, kStroke);
@@ -167,7 +167,7 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
 
         // Once the locks work again, so do the strokes.
         RefuseLocksWith(nullptr);
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
+        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::kOpq, BN_CLICKED), 0);
         SendStroke(windows.canvas, kStroke);
         EXPECT_EQ(PixelInMemory(*canvas, 60, 45), ColourSlot(windows));
         ExpectDialogReleasesEverything(windows);
@@ -232,7 +232,7 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
             << error;
         ++runs;
         const DialogWindows& windows = child.Windows();
-        PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_75PCT, BN_CLICKED), 0);
+        PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
         ASSERT_TRUE(WaitUntilHandled(child, ++marker));
         EXPECT_EQ(child.ColourSlot(), kBlackAt75);
 

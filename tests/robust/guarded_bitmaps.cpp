@@ -1,6 +1,6 @@
 #include "tests/robust/guarded_bitmaps.h"
 
-#include "palette/swatches.h"
+#include "tests/oracle/facts.h"
 #include "tests/support/gdip_census.h"
 
 namespace {
@@ -69,7 +69,7 @@ GpBitmap* MakeGuardedBitmap(INT width, INT height) {
 }  // namespace
 
 BitmapOwner OwnerOfSize(INT width, INT height) {
-    return width == kSwatchColumns && height == kSwatchRows ? BitmapOwner::Palette : BitmapOwner::Canvas;
+    return width == oracle::kSwatchColumns && height == oracle::kSwatchRows ? BitmapOwner::Palette : BitmapOwner::Canvas;
 }
 
 bool UseGuardedBitmaps(const GuardedBitmapOptions& options) {

@@ -7,7 +7,8 @@
 #include <cwchar>
 #include <thread>
 
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
+#include "tests/support/wait.h"
 #include "tests/win32/support/message_log.h"
 #include "tests/win32/support/test_support.h"
 #include "version/version_report.h"
@@ -146,21 +147,17 @@ std::vector<HWND> VersionBoxes() { return DialogsCaptioned(L"GDIPlus version", G
 
 const DWORD kBoxTimeoutMs = 5000;
 
-bool WaitForBoxes(size_t count) {
-    const DWORD start = GetTickCount();
-    while (VersionBoxes().size() != count) {
-        if (GetTickCount() - start > kBoxTimeoutMs) return false;
-        Sleep(10);
-    }
-    return true;
+// Waits, on a helper thread, until exactly count boxes are open.
+Waited WaitForBoxes(size_t count) {
+    return WaitUntil(std::to_string(count) + " box(es) captioned \"GDIPlus version\"", kBoxTimeoutMs,
+                     [count] { return VersionBoxes().size() == count; });
 }
 
 // When the boxes a helper waits for do not come, it closes whatever dialog
 // boxes the GUI thread has open instead (keep aside), so that the call waiting
 // in one's loop returns and the test fails at once; says what it saw.
-std::string GiveUpWaiting(size_t count, DWORD guiThread, HWND keep) {
-    std::string text = "waited " + std::to_string(kBoxTimeoutMs / 1000) + " s for " + std::to_string(count) +
-                       " box(es) captioned \"GDIPlus version\", saw " + std::to_string(VersionBoxes().size());
+std::string GiveUpWaiting(const Waited& waited, DWORD guiThread, HWND keep) {
+    std::string text = waited.failure + "; saw " + std::to_string(VersionBoxes().size());
     const std::vector<std::wstring> closed = CloseDialogBoxesOfThread(guiThread, keep);
     if (closed.empty()) return text + "; no other box was open";
     text += "; closed instead:";
@@ -197,8 +194,9 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     std::string failure;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) {
-            failure = GiveUpWaiting(1, guiThread, nullptr);
+        const Waited opened = WaitForBoxes(1);
+        if (!opened) {
+            failure = GiveUpWaiting(opened, guiThread, nullptr);
             return;
         }
         HWND box = VersionBoxes().front();
@@ -225,18 +223,20 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
     const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
     SeenBox first, second;
     std::atomic<bool> bothSeen{false}, dialogEnabled{false};
-    std::string failure;
+    std::string failure, closing;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) {
-            failure = GiveUpWaiting(1, guiThread, dialog);
+        const Waited opened = WaitForBoxes(1);
+        if (!opened) {
+            failure = GiveUpWaiting(opened, guiThread, dialog);
             return;
         }
         HWND firstBox = VersionBoxes().front();
         dialogEnabled = IsWindowEnabled(dialog) != FALSE;
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
-        if (!WaitForBoxes(2)) {
-            failure = GiveUpWaiting(2, guiThread, dialog);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
+        const Waited both = WaitForBoxes(2);
+        if (!both) {
+            failure = GiveUpWaiting(both, guiThread, dialog);
             return;
         }
         HWND secondBox = nullptr;
@@ -247,13 +247,19 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
         second = Inspect(secondBox);
         bothSeen = true;
         PressOk(secondBox);
-        WaitForBoxes(1);
+        const Waited secondClosed = WaitForBoxes(1);
+        if (!secondClosed) {
+            // OK on the second box did not close it: whatever is open goes, so that the call returns.
+            closing = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
+            return;
+        }
         PressOk(firstBox);
     });
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(oracle::kCheckgdip)));
     helper.join();
     ASSERT_TRUE(bothSeen) << failure;
+    EXPECT_EQ(closing, "") << "the second box did not close on its OK";
     EXPECT_TRUE(dialogEnabled) << "the dialog was disabled while the box was open";
     EXPECT_EQ(Narrow(first.text), Narrow(expected));
     EXPECT_EQ(Narrow(second.text), Narrow(expected));
@@ -280,42 +286,48 @@ TEST_F(CheckGdiplusTest, EachBoxOpensInsideItsCommandAndTheDialogIsNeverDisabled
     MessageLog log;
     log.watch(dialog, "dialog", {WM_COMMAND, WM_ENABLE});
     log.watch(trackbar, "slider", {TBM_GETPOS, TBM_SETPOS});
-    log.watch(item(IDC_ALPHAEDIT), "field", {WM_SETTEXT, WM_GETTEXT});
+    log.watch(item(oracle::kAlphaedit), "field", {WM_SETTEXT, WM_GETTEXT});
     log.watchNewDialogs("box", {WM_INITDIALOG, WM_DESTROY});
     log.stateAfter([](HWND window, UINT message) { return message == WM_INITDIALOG ? Shown(window) : std::string(); });
     // The field's focus notifications as the boxes take the focus and give it back.
     log.ignore([](const RecordedMessage& m) {
-        return m.window == "dialog" && m.message == WM_COMMAND && LOWORD(m.wParam) == IDC_ALPHAEDIT;
+        return m.window == "dialog" && m.message == WM_COMMAND && LOWORD(m.wParam) == oracle::kAlphaedit;
     });
     std::string failure;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) {
-            failure = GiveUpWaiting(1, guiThread, dialog);
+        const Waited opened = WaitForBoxes(1);
+        if (!opened) {
+            failure = GiveUpWaiting(opened, guiThread, dialog);
             return;
         }
         HWND firstBox = VersionBoxes().front();
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
-        if (!WaitForBoxes(2)) {
-            failure = GiveUpWaiting(2, guiThread, dialog);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
+        const Waited both = WaitForBoxes(2);
+        if (!both) {
+            failure = GiveUpWaiting(both, guiThread, dialog);
             return;
         }
         for (HWND box : VersionBoxes()) {
             if (box != firstBox) PressOk(box);
         }
-        WaitForBoxes(1);
+        const Waited secondClosed = WaitForBoxes(1);
+        if (!secondClosed) {
+            failure = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
+            return;
+        }
         PressOk(firstBox);
     });
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(oracle::kCheckgdip)));
     helper.join();
     PumpMessages();
     ASSERT_TRUE(failure.empty()) << failure;
     const std::string shown = "\"GDIPlus version\" \"" + version + "\" OK";
     const std::vector<Expect> expected = {
-        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED)).depth(0),
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED)).depth(0),
         Expect("box 1", WM_INITDIALOG).depth(1).after(shown),
-        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED)).depth(1),
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED)).depth(1),
         Expect("box 2", WM_INITDIALOG).depth(2).after(shown),
         Expect("box 2", WM_DESTROY).depth(2),
         Expect("box 1", WM_DESTROY).depth(1),
