@@ -6,7 +6,8 @@ from their closed form (pixel i of n + 1 lies i steps along the major axis and
 floor((2im + n) / 2n) along the minor one, after each end is clamped into the
 bitmap; tests/native/model_port_test.py holds it to the native line model), the alpha rule (alpha = 255 - slider position) with the five presets,
 the swatch table as typed below, the pick's cell (x >> 4, y >> 4 of the cursor
-when the press is handled), the rule that a keyboard move of the slider changes
+when the press is handled; a column past the table picks black, a row outside
+it leaves the colour slot alone), the rule that a keyboard move of the slider changes
 only the field until the next release of the slider, preset or pick, the
 cursor held inside the canvas's client area during a stroke, and the
 "Check GDI+" box, which changes none of these.
@@ -195,8 +196,14 @@ class Model:
     # The palette.
 
     def pick(self, cx, cy):
+        """A press handled with the cursor at palette client point (cx, cy): a
+        cell in a row of the table gives its swatch, or black for a column past
+        the table (a negative x too); a row above or below the table reads no
+        swatch and leaves the colour slot as it was."""
         column, row = pick_cell(cx, cy)
-        swatch = SWATCHES[row][column] if column < 12 and row < 12 else 0
+        if row >= 12:
+            return
+        swatch = SWATCHES[row][column] if column < 12 else 0
         self.slot = with_alpha(swatch, 255 - self.pos)
 
     # The version box: it changes none of the above, and takes the focus.

@@ -1,49 +1,32 @@
 """What the alpha group, the palette and the keyboard leave in the program,
 read from outside by the probe after real input."""
 
-from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE,
-                     LintroveTest, click, grab, key, move, pick, press, release, type_text, wait_until)
+from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, Hex,
+                     LintroveTest, xinput)
 from swatch_rules import swatch_word
 
 
 def with_alpha(rgb, alpha):
-    return ((alpha << 24) | (rgb & 0x00FFFFFF)) & 0xFFFFFFFF
+    return Hex(((alpha << 24) | (rgb & 0x00FFFFFF)) & 0xFFFFFFFF)
 
 
 class AlphaGroup(LintroveTest):
-    def assert_alpha_state(self, text, position, slot):
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), text, "alpha field")
-        self.wait_state(self.probe.pos, position, "slider position")
-        self.wait_state(self.probe.slot, slot, "colour slot")
-
-    def thumb_centre(self):
-        """The slider's thumb, found on screen: the rows of the slider much wider
-        than its channel."""
-        left, top, right, bottom = self.probe.window(ALPHA_TRACK)
-        shot = grab()
-        rows = []
-        for y in range(top, bottom):
-            whites = [x for x in range(left, right) if shot.pixel(x, y) == WHITE]
-            if len(whites) >= (right - left) // 2:
-                rows.append((y, whites))
-        self.assertTrue(rows, "no thumb found on the slider")
-        y = (rows[0][0] + rows[-1][0]) // 2
-        xs = rows[len(rows) // 2][1]
-        return (min(xs) + max(xs)) // 2, y
-
-    def moved_below(self, previous):
-        position = self.probe.pos()
-        return position if position > previous else None
+    def expect_alpha_state(self, text, position, slot, after):
+        s = self.session
+        s.expect_soon(s.field, text, "the alpha field after %s" % after)
+        s.expect_soon(self.probe.pos, position, "the slider's position after %s" % after)
+        s.expect_soon(self.probe.slot, slot, "the colour slot after %s" % after)
 
     def test_initial_state(self):
-        self.assert_alpha_state("255", 0, 0xFF000000)
-        self.assertEqual(self.probe.focus(), ALPHA_EDIT)
+        self.expect_alpha_state("255", 0, 0xFF000000, "the start")
+        self.session.expect(self.probe.focus(), ALPHA_EDIT, "the focus at the start")
 
     def test_presets_set_field_slider_and_slot_alpha(self):
+        s = self.session
         # A picked colour first, so that the presets show they keep red, green and blue.
-        pick(self.probe, 2, 1)
+        s.pick(2, 1)
         red = swatch_word(2, 1)
-        self.wait_state(self.probe.slot, with_alpha(red, 0xFF), "colour slot after the pick")
+        s.expect_soon(self.probe.slot, with_alpha(red, 0xFF), "the colour slot after the pick of (2, 1)")
         cases = [  # button, field, slider position, alpha in the slot
             (PCT75, "192", 64, 0xBF),
             (PCT50, "128", 128, 0x7F),
@@ -53,65 +36,69 @@ class AlphaGroup(LintroveTest):
         ]
         for button, text, position, alpha in cases:
             with self.subTest(button=button):
-                self.press_button(button)
-                self.assert_alpha_state(text, position, with_alpha(red, alpha))
+                s.press_button(button)
+                self.expect_alpha_state(text, position, with_alpha(red, alpha), "the preset %d" % button)
 
     def test_thumb_drag_shows_alpha_and_applies_it_on_release(self):
-        x, y = self.thumb_centre()
-        move(x, y)
-        press()
-        positions = []
+        s = self.session
+        x, y = s.thumb()
+        xinput.move_surely(x, y)
+        s.press()
+        position = 0
         for step in range(1, 6):
-            move(x, y + 12 * step)
-            previous = positions[-1] if positions else 0
-            positions.append(wait_until(lambda: self.moved_below(previous), what="the slider to follow the drag"))
+            s.move(x, y + 12 * step)
+            previous = position
+            position = s.wait_until(lambda: (lambda p: p if p > previous else None)(self.probe.pos()),
+                                    "the slider to follow the drag below %d" % previous)
             # The field follows every move of the thumb; the slot waits for the release.
-            self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(255 - self.probe.pos()), "field while dragging")
-            self.assertEqual(self.probe.slot(), 0xFF000000, "the slot changed before the release")
-        release()
+            s.expect_soon(s.field, str(255 - position), "the field while dragging, at position %d" % position)
+            s.expect(self.probe.slot(), 0xFF000000, "the colour slot before the release")
+        s.release()
         position = self.probe.pos()
-        self.assertTrue(0 < position < 255, position)
-        self.wait_state(self.probe.slot, with_alpha(0, 255 - position), "colour slot after the release")
-        self.assertEqual(self.probe.text(ALPHA_EDIT), str(255 - position))
+        s.expect(0 < position < 255, True, "a slider between its ends after the drag (at %d)" % position)
+        s.expect_soon(self.probe.slot, with_alpha(0, 255 - position), "the colour slot after the release")
+        s.expect(s.field(), str(255 - position), "the field after the release")
 
     def test_arrow_keys_move_field_but_not_slot(self):
-        self.press_button(PCT75)
-        self.assert_alpha_state("192", 64, 0xBF000000)
+        s = self.session
+        s.press_button(PCT75)
+        self.expect_alpha_state("192", 64, 0xBF000000, "75%")
         # A click on the thumb without a move: the slider takes the focus and
         # the field shows 255 - 64.
-        click(*self.thumb_centre())
-        self.wait_state(self.probe.focus, ALPHA_TRACK, "focus after the click on the thumb")
-        self.assert_alpha_state("191", 64, 0xBF000000)
+        s.click(*s.thumb())
+        s.expect_soon(self.probe.focus, ALPHA_TRACK, "the focus after the click on the thumb")
+        self.expect_alpha_state("191", 64, 0xBF000000, "the click on the thumb")
         for keys, text, position in [("Down", "190", 65), ("Up", "191", 64), ("Down Down Down", "188", 67),
                                       ("End", "0", 255), ("Home", "255", 0)]:
             with self.subTest(keys=keys):
                 for name in keys.split():
-                    key(name)
-                self.wait_state(self.probe.pos, position, "slider position")
-                self.wait_state(lambda: self.probe.text(ALPHA_EDIT), text, "alpha field")
-                self.assertEqual(self.probe.slot(), 0xBF000000, "a key changed the colour slot")
+                    s.key(name)
+                s.expect_soon(self.probe.pos, position, "the slider's position after %s" % keys)
+                s.expect_soon(s.field, text, "the alpha field after %s" % keys)
+                s.expect(self.probe.slot(), 0xBF000000, "the colour slot after %s" % keys)
 
     def test_typing_in_field_changes_neither_slider_nor_slot(self):
-        self.press_button(PCT50)
-        self.assert_alpha_state("128", 128, 0x7F000000)
-        click(*self.probe.centre(ALPHA_EDIT))
-        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after the click on the field")
-        key("End")
-        type_text("7")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "1287", "alpha field after typing")
+        s = self.session
+        s.press_button(PCT50)
+        self.expect_alpha_state("128", 128, 0x7F000000, "50%")
+        s.click(*self.probe.centre(ALPHA_EDIT))
+        s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after the click on the field")
+        s.key("End")
+        s.type_text("7")
+        s.expect_soon(s.field, "1287", "the alpha field after typing 7")
         for name in ["BackSpace"] * 4:
-            key(name)
-        type_text("3")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "3", "alpha field after typing")
-        self.assertEqual(self.probe.pos(), 128)
-        self.assertEqual(self.probe.slot(), 0x7F000000)
+            s.key(name)
+        s.type_text("3")
+        s.expect_soon(s.field, "3", "the alpha field after typing 3")
+        s.expect(self.probe.pos(), 128, "the slider's position after typing")
+        s.expect(self.probe.slot(), 0x7F000000, "the colour slot after typing")
 
 
 class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
+        s = self.session
         left, top, width, height = self.probe.client(PALETTE)
-        self.assertEqual((height - 1) >> 4, 11, "a %d-pixel-high palette: its last pixel row should be in cell row 11"
-                         % height)
+        s.expect((height - 1) >> 4, 11, "the cell row of the palette's last pixel row (height %d)" % height)
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
             (None, (40, 20), (2, 1)),
@@ -126,28 +113,26 @@ class PalettePick(LintroveTest):
         ]
         for preset, (x, y), (column, row) in cases:
             with self.subTest(point=(x, y)):
-                self.assertEqual((x >> 4, y >> 4), (column, row))
+                s.expect((x >> 4, y >> 4), (column, row), "the cell of palette client point %s" % ((x, y),))
                 if preset is not None:
-                    self.press_button(preset)
-                    self.wait_until_slot_alpha_settles()
+                    s.press_button(preset)
+                    s.wait_until(lambda: (self.probe.slot() >> 24) == 255 - self.probe.pos(), "the preset's alpha")
                 position = self.probe.pos()
-                click(left + x, top + y)
-                self.wait_state(self.probe.slot, with_alpha(swatch_word(column, row), 255 - position),
-                                "colour slot after a click at palette client %s" % ((x, y),))
-                self.assertEqual(self.probe.pos(), position, "a pick moved the slider")
-
-    def wait_until_slot_alpha_settles(self):
-        wait_until(lambda: (self.probe.slot() >> 24) == 255 - self.probe.pos(), what="the preset's alpha")
+                s.click(left + x, top + y)
+                s.expect_soon(self.probe.slot, with_alpha(swatch_word(column, row), 255 - position),
+                              "the colour slot after a click", at="palette client point %s" % ((x, y),))
+                s.expect(self.probe.pos(), position, "the slider's position after a pick")
 
 
 class Keyboard(LintroveTest):
     def test_tab_walks_template_order_from_the_field(self):
-        self.assertEqual(self.probe.focus(), ALPHA_EDIT, "the initial focus")
-        self.focus_dialog()
-        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after a click on the dialog")
+        s = self.session
+        s.expect(self.probe.focus(), ALPHA_EDIT, "the initial focus")
+        s.focus_dialog()
+        s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after a click on the dialog")
         for expected in [OPQ, PCT50, PCT75, PCT25, TRNS, CHECK_GDIP, ALPHA_EDIT, OPQ]:
-            key("Tab")
-            self.wait_state(self.probe.focus, expected, "focus after Tab")
+            s.key("Tab")
+            s.expect_soon(self.probe.focus, expected, "the focus after Tab")
         for expected in [ALPHA_EDIT, CHECK_GDIP]:
-            key("shift+Tab")
-            self.wait_state(self.probe.focus, expected, "focus after Shift+Tab")
+            s.key("shift+Tab")
+            s.expect_soon(self.probe.focus, expected, "the focus after Shift+Tab")

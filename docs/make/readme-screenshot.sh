@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
 . "$root/tools/command.sh"
-usage="usage: tests/e2e/readme-screenshot.sh [PNG]
+usage="usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
 few strokes in several colours and alphas, drawn with real input under Wine,
@@ -38,6 +38,6 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe
 "$root/tools/wine-session.sh" start "$tree"
 session=1
 say "drawing the picture (about half a minute)"
-run_step python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_step python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" --shots "$tree/readme-screenshot-shots"
 optipng -quiet -o5 -strip all "$out"

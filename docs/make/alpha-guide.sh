@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
 . "$root/tools/command.sh"
-usage="usage: tests/e2e/alpha-guide.sh [DIR]
+usage="usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
 to per-pixel alpha, from the program itself: strokes drawn with real input
@@ -39,6 +39,6 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe lintrove_probe_hook strok
 "$root/tools/wine-session.sh" start "$tree"
 session=1
 say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"
-run_step python3 "$root/tests/e2e/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_step python3 "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out" \
   --shots "$tree/alpha-guide-shots"
