@@ -10,6 +10,7 @@ if(LINTROVE_SANITIZE)
 endif()
 
 find_package(GTest REQUIRED)
+add_subdirectory(tests/oracle)
 if(LINTROVE_FUZZ)
   add_subdirectory(tests/fuzz)
 else()

@@ -24,13 +24,12 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
-from harness import (CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Failure, Hex, Probe, Session,  # noqa: E402
-                     everywhere, line_pixels, off, write_png)
-from swatch_rules import swatch_word  # noqa: E402
+from harness import (CANVAS, WHITE, Failure, Hex, Probe, Session,  # noqa: E402
+                     everywhere, off, oracle, write_png)
+from oracle import swatch_word  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
-PRESETS = [("OPQ", OPQ, 0, "255"), ("75%", PCT75, 64, "192"), ("50%", PCT50, 128, "128"),
-           ("25%", PCT25, 192, "64"), ("TRNS", TRNS, 255, "0")]
+PRESETS = [(p.text, p.control_id, p.position, str(p.shown)) for p in oracle.PRESETS]
 PIXEL_FORMAT_32BPP_ARGB = 0x0026200A
 
 STROKE_SWATCH = (3, 5)  # palette cell of the strokes' colour
@@ -100,7 +99,7 @@ def column_band(x0, columns, y0, y1):
 
 
 def middle_pixel(a, b):
-    pixels = line_pixels(a, b)
+    pixels = oracle.line_pixels(*oracle.CANVAS_CLIENT_PIXELS, *a, *b)
     return pixels[len(pixels) // 2]
 
 
@@ -189,7 +188,8 @@ class Guide:
         """Presses a preset; returns the colour word it leaves in the slot."""
         s = self.s
         s.press_button(button)
-        s.expect_soon(lambda: self.probe.slot() >> 24, 255 - position, "the colour slot's alpha after the preset")
+        s.expect_soon(lambda: self.probe.slot() >> 24, oracle.alpha_from_position(position),
+                      "the colour slot's alpha after the preset")
         s.expect((self.probe.pos(), s.field()), (position, shown), "the slider's position and the field after the preset")
         return self.probe.slot()
 
@@ -289,8 +289,9 @@ def presets_and_eraser(probe, pictures):
         rows = []
         for (label, button, position, shown), top in zip(PRESETS, BAND_TOPS):
             word = s.preset(button, position, shown)
-            session.expect(word, Hex(with_alpha(colour, 255 - position)),
-                           "the colour slot after %s: the swatch under alpha %d" % (label, 255 - position))
+            alpha = oracle.alpha_from_position(position)
+            session.expect(word, Hex(with_alpha(colour, alpha)),
+                           "the colour slot after %s: the swatch under alpha %d" % (label, alpha))
             s.stroke(band(BAND_X[0], BAND_X[1], top, BAND_ROWS), word)
             s.end_stroke()
             s.check_words(rect_points(BAND_X[0], top, BAND_X[1], top + BAND_ROWS - 1), word, "the %s band" % label)
@@ -379,8 +380,9 @@ def held_stroke(probe, pictures):
 
         session.pick(*HELD_SWATCH)
         held_word = probe.slot()
-        session.expect(held_word, Hex(with_alpha(swatch_word(*HELD_SWATCH), 255 - position)),
-                       "the colour slot after the pick of %s: its swatch under alpha %d" % (HELD_SWATCH, 255 - position))
+        alpha = oracle.alpha_from_position(position)
+        session.expect(held_word, Hex(with_alpha(swatch_word(*HELD_SWATCH), alpha)),
+                       "the colour slot after the pick of %s: its swatch under alpha %d" % (HELD_SWATCH, alpha))
         points = hatch()
         canvas_rect = probe.window(CANVAS)
         frames = [(first, canvas_rect, 120)]

@@ -9,7 +9,8 @@ import tempfile
 import zipfile
 
 from harness import BLACK, CONFIG, PCT50, LintroveTest, expect, polyline_points, shows, xinput
-from swatch_rules import swatch_word
+import oracle
+from oracle import swatch_word
 
 # What the one folder of the archive holds, and nothing more.
 CONTENTS = {"GdipLintrove.exe", "Cursors/Pencil.cur", "Cursors/ColorPicker.cur", "ReadMe.txt", "LICENSE.txt"}
@@ -79,10 +80,12 @@ class ReleaseArchive(LintroveTest):
                         "stroke")
 
         s.press_button(PCT50)
-        s.expect_soon(self.probe.slot, 0x7F000000, "the colour slot after 50%")
+        half = oracle.PRESET_BY_ID[PCT50]
+        s.expect_soon(self.probe.slot, oracle.with_alpha(0, half.alpha), "the colour slot after 50%")
         column, row = 5, 3
         s.click(*s.swatch_point(column, row))
-        s.expect_soon(self.probe.slot, 0x7F000000 | swatch_word(column, row), "the colour slot after the pick of (5, 3)")
+        s.expect_soon(self.probe.slot, oracle.picked_colour(swatch_word(column, row), half.position),
+                      "the colour slot after the pick of (5, 3)")
 
         s.focus_dialog()
         xinput.key("alt+F4")  # it ends the program: nothing is left to settle

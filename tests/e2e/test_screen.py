@@ -3,8 +3,10 @@ real pointer input."""
 
 from harness import (BLACK, PALETTE, PCT50, TRNS, WHITE, LintroveTest, Miss, all_of, everywhere, grab, nowhere_darker,
                      polyline_points, shows, somewhere_darker, xinput)
-from swatch_rules import swatch_rgb
+import oracle
+from oracle import swatch_rgb
 
+HALF = oracle.with_alpha(0, oracle.PRESET_BY_ID[PCT50].alpha)  # black at the "50%" preset
 GREY_50 = (0x80, 0x80, 0x80)  # alpha 0x7F black composited over white
 
 
@@ -29,7 +31,7 @@ class CanvasScreen(LintroveTest):
     def test_half_alpha_stroke_blends_over_white(self):
         s = self.session
         s.press_button(PCT50)
-        s.expect_soon(self.probe.slot, 0x7F000000, "the colour slot after 50%")
+        s.expect_soon(self.probe.slot, HALF, "the colour slot after 50%")
         points = [(30, 200), (110, 200), (150, 240), (250, 240), (290, 200), (340, 200)]
         s.draw(points, shown=True)
         samples = self.shown(polyline_points(points))
@@ -40,7 +42,7 @@ class CanvasScreen(LintroveTest):
     def test_half_alpha_stroke_is_denser_while_held(self):
         s = self.session
         s.press_button(PCT50)
-        s.expect_soon(self.probe.slot, 0x7F000000, "the colour slot after 50%")
+        s.expect_soon(self.probe.slot, HALF, "the colour slot after 50%")
         points = [(40, 300), (110, 300), (150, 260), (220, 260), (260, 300), (330, 300)]
         s.draw(points, shown=True, hold=True)
         first_segment = self.shown(polyline_points(points[:2], skip_ends=4))

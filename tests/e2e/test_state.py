@@ -1,13 +1,11 @@
 """What the alpha group, the palette and the keyboard leave in the program,
 read from outside by the probe after real input."""
 
-from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, Hex,
-                     LintroveTest, xinput)
-from swatch_rules import swatch_word
+from harness import ALPHA_EDIT, ALPHA_TRACK, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, LintroveTest, xinput
+import oracle
+from oracle import alpha_from_position, swatch_word, with_alpha
 
-
-def with_alpha(rgb, alpha):
-    return Hex(((alpha << 24) | (rgb & 0x00FFFFFF)) & 0xFFFFFFFF)
+TAB_STOPS = oracle.TAB_STOPS
 
 
 class AlphaGroup(LintroveTest):
@@ -18,7 +16,7 @@ class AlphaGroup(LintroveTest):
         s.expect_soon(self.probe.slot, slot, "the colour slot after %s" % after)
 
     def test_initial_state(self):
-        self.expect_alpha_state("255", 0, 0xFF000000, "the start")
+        self.expect_alpha_state(str(oracle.START_FIELD), oracle.START_POSITION, oracle.START_SLOT, "the start")
         self.session.expect(self.probe.focus(), ALPHA_EDIT, "the focus at the start")
 
     def test_presets_set_field_slider_and_slot_alpha(self):
@@ -27,17 +25,12 @@ class AlphaGroup(LintroveTest):
         s.pick(2, 1)
         red = swatch_word(2, 1)
         s.expect_soon(self.probe.slot, with_alpha(red, 0xFF), "the colour slot after the pick of (2, 1)")
-        cases = [  # button, field, slider position, alpha in the slot
-            (PCT75, "192", 64, 0xBF),
-            (PCT50, "128", 128, 0x7F),
-            (PCT25, "64", 192, 0x3F),
-            (TRNS, "0", 255, 0x00),
-            (OPQ, "255", 0, 0xFF),
-        ]
-        for button, text, position, alpha in cases:
-            with self.subTest(button=button):
-                s.press_button(button)
-                self.expect_alpha_state(text, position, with_alpha(red, alpha), "the preset %d" % button)
+        # From the second down, then the first: each press changes the slot.
+        for preset in oracle.PRESETS[1:] + oracle.PRESETS[:1]:
+            with self.subTest(button=preset.text):
+                s.press_button(preset.control_id)
+                self.expect_alpha_state(str(preset.shown), preset.position, with_alpha(red, preset.alpha),
+                                        "the preset %s" % preset.text)
 
     def test_thumb_drag_shows_alpha_and_applies_it_on_release(self):
         s = self.session
@@ -51,47 +44,52 @@ class AlphaGroup(LintroveTest):
             position = s.wait_until(lambda: (lambda p: p if p > previous else None)(self.probe.pos()),
                                     "the slider to follow the drag below %d" % previous)
             # The field follows every move of the thumb; the slot waits for the release.
-            s.expect_soon(s.field, str(255 - position), "the field while dragging, at position %d" % position)
-            s.expect(self.probe.slot(), 0xFF000000, "the colour slot before the release")
+            s.expect_soon(s.field, str(alpha_from_position(position)),
+                          "the field while dragging, at position %d" % position)
+            s.expect(self.probe.slot(), oracle.START_SLOT, "the colour slot before the release")
         s.release()
         position = self.probe.pos()
-        s.expect(0 < position < 255, True, "a slider between its ends after the drag (at %d)" % position)
-        s.expect_soon(self.probe.slot, with_alpha(0, 255 - position), "the colour slot after the release")
-        s.expect(s.field(), str(255 - position), "the field after the release")
+        s.expect(oracle.SLIDER_MIN < position < oracle.SLIDER_MAX, True,
+                 "a slider between its ends after the drag (at %d)" % position)
+        s.expect_soon(self.probe.slot, with_alpha(0, alpha_from_position(position)), "the colour slot after the release")
+        s.expect(s.field(), str(alpha_from_position(position)), "the field after the release")
 
     def test_arrow_keys_move_field_but_not_slot(self):
         s = self.session
+        preset = oracle.PRESET_BY_ID[PCT75]
+        slot = with_alpha(0, preset.alpha)
         s.press_button(PCT75)
-        self.expect_alpha_state("192", 64, 0xBF000000, "75%")
+        self.expect_alpha_state(str(preset.shown), preset.position, slot, "75%")
         # A click on the thumb without a move: the slider takes the focus and
-        # the field shows 255 - 64.
+        # the field shows the alpha of its position, one less than the preset's number.
         s.click(*s.thumb())
         s.expect_soon(self.probe.focus, ALPHA_TRACK, "the focus after the click on the thumb")
-        self.expect_alpha_state("191", 64, 0xBF000000, "the click on the thumb")
-        for keys, text, position in [("Down", "190", 65), ("Up", "191", 64), ("Down Down Down", "188", 67),
-                                      ("End", "0", 255), ("Home", "255", 0)]:
+        self.expect_alpha_state(str(preset.shown - 1), preset.position, slot, "the click on the thumb")
+        for keys, position in [("Down", 65), ("Up", 64), ("Down Down Down", 67), ("End", oracle.SLIDER_MAX),
+                               ("Home", oracle.SLIDER_MIN)]:
             with self.subTest(keys=keys):
                 for name in keys.split():
                     s.key(name)
                 s.expect_soon(self.probe.pos, position, "the slider's position after %s" % keys)
-                s.expect_soon(s.field, text, "the alpha field after %s" % keys)
-                s.expect(self.probe.slot(), 0xBF000000, "the colour slot after %s" % keys)
+                s.expect_soon(s.field, str(alpha_from_position(position)), "the alpha field after %s" % keys)
+                s.expect(self.probe.slot(), slot, "the colour slot after %s" % keys)
 
     def test_typing_in_field_changes_neither_slider_nor_slot(self):
         s = self.session
+        preset = oracle.PRESET_BY_ID[PCT50]
         s.press_button(PCT50)
-        self.expect_alpha_state("128", 128, 0x7F000000, "50%")
+        self.expect_alpha_state(str(preset.shown), preset.position, with_alpha(0, preset.alpha), "50%")
         s.click(*self.probe.centre(ALPHA_EDIT))
         s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after the click on the field")
         s.key("End")
         s.type_text("7")
-        s.expect_soon(s.field, "1287", "the alpha field after typing 7")
-        for name in ["BackSpace"] * 4:
+        s.expect_soon(s.field, "%d7" % preset.shown, "the alpha field after typing 7")
+        for name in ["BackSpace"] * len("%d7" % preset.shown):
             s.key(name)
         s.type_text("3")
         s.expect_soon(s.field, "3", "the alpha field after typing 3")
-        s.expect(self.probe.pos(), 128, "the slider's position after typing")
-        s.expect(self.probe.slot(), 0x7F000000, "the colour slot after typing")
+        s.expect(self.probe.pos(), preset.position, "the slider's position after typing")
+        s.expect(self.probe.slot(), with_alpha(0, preset.alpha), "the colour slot after typing")
 
 
 class PalettePick(LintroveTest):
@@ -113,13 +111,14 @@ class PalettePick(LintroveTest):
         ]
         for preset, (x, y), (column, row) in cases:
             with self.subTest(point=(x, y)):
-                s.expect((x >> 4, y >> 4), (column, row), "the cell of palette client point %s" % ((x, y),))
+                s.expect(oracle.pick_cell(x, y), (column, row), "the cell of palette client point %s" % ((x, y),))
                 if preset is not None:
                     s.press_button(preset)
-                    s.wait_until(lambda: (self.probe.slot() >> 24) == 255 - self.probe.pos(), "the preset's alpha")
+                    s.wait_until(lambda: (self.probe.slot() >> 24) == alpha_from_position(self.probe.pos()),
+                                 "the preset's alpha")
                 position = self.probe.pos()
                 s.click(left + x, top + y)
-                s.expect_soon(self.probe.slot, with_alpha(swatch_word(column, row), 255 - position),
+                s.expect_soon(self.probe.slot, oracle.picked_colour(swatch_word(column, row), position),
                               "the colour slot after a click", at="palette client point %s" % ((x, y),))
                 s.expect(self.probe.pos(), position, "the slider's position after a pick")
 
@@ -130,9 +129,9 @@ class Keyboard(LintroveTest):
         s.expect(self.probe.focus(), ALPHA_EDIT, "the initial focus")
         s.focus_dialog()
         s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after a click on the dialog")
-        for expected in [OPQ, PCT50, PCT75, PCT25, TRNS, CHECK_GDIP, ALPHA_EDIT, OPQ]:
+        for expected in TAB_STOPS[1:] + TAB_STOPS[:2]:
             s.key("Tab")
             s.expect_soon(self.probe.focus, expected, "the focus after Tab")
-        for expected in [ALPHA_EDIT, CHECK_GDIP]:
+        for expected in [TAB_STOPS[0], TAB_STOPS[-1]]:
             s.key("shift+Tab")
             s.expect_soon(self.probe.focus, expected, "the focus after Shift+Tab")

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/alpha.h"
+#include "tests/oracle/facts.h"
 
 namespace {
 
 TEST(AlphaRule, TopOfTheSliderIsOpaque) {
     for (std::uint32_t position = 0; position <= 255; ++position) {
-        EXPECT_EQ(AlphaFromPosition(position), 255u - position) << "position " << position;
+        EXPECT_EQ(AlphaFromPosition(position), oracle::AlphaFromPosition(position)) << "position " << position;
     }
     EXPECT_EQ(AlphaFromPosition(0), 0xFFu);
     EXPECT_EQ(AlphaFromPosition(255), 0u);
@@ -34,32 +36,32 @@ TEST(AlphaRule, WithAlphaReplacesOnlyTheAlphaByte) {
 }
 
 TEST(AlphaPresets, TableInScreenOrder) {
-    struct Expected {
-        int id;
-        int numberShown;
-        std::uint32_t position;
-        std::uint32_t alphaStored;
-    };
     // OPQ, 75%, 50%, 25%, TRNS from top to bottom.
-    const Expected expected[5] = {
-        {1006, 255, 0, 255},
-        {1008, 192, 64, 191},
-        {1007, 128, 128, 127},
-        {1009, 64, 192, 63},
-        {1010, 0, 255, 0},
-    };
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(testing::Message() << "button " << i << " from the top");
-        EXPECT_EQ(AlphaPresets[i].id, expected[i].id);
-        EXPECT_EQ(AlphaPresets[i].numberShown, expected[i].numberShown);
-        EXPECT_EQ(AlphaPresets[i].position, expected[i].position);
-        EXPECT_EQ(AlphaFromPosition(AlphaPresets[i].position), expected[i].alphaStored);
-        EXPECT_EQ(FindAlphaPreset(expected[i].id), &AlphaPresets[i]);
+    int i = 0;
+    for (const oracle::Preset& expected : oracle::kPresets) {
+        SCOPED_TRACE(testing::Message() << expected.name << ", button " << i << " from the top");
+        EXPECT_EQ(AlphaPresets[i].id, expected.id);
+        EXPECT_EQ(AlphaPresets[i].numberShown, expected.shown);
+        EXPECT_EQ(AlphaPresets[i].position, static_cast<std::uint32_t>(expected.position));
+        EXPECT_EQ(AlphaFromPosition(AlphaPresets[i].position), expected.alpha);
+        EXPECT_EQ(FindAlphaPreset(expected.id), &AlphaPresets[i]);
+        ++i;
     }
 }
 
+bool IsPreset(int id) {
+    for (const oracle::Preset& preset : oracle::kPresets) {
+        if (preset.id == id) return true;
+    }
+    return false;
+}
+
 TEST(AlphaPresets, OtherIdsAreNotPresets) {
-    for (int id : {0, -1, 1002, 1004, 1005, 1011, 1014}) {
+    std::vector<int> others = {0, -1, 1011, 0xFFFF};
+    for (const oracle::Control& control : oracle::kControls) {
+        if (!IsPreset(control.id)) others.push_back(control.id);
+    }
+    for (int id : others) {
         EXPECT_EQ(FindAlphaPreset(id), nullptr) << "id " << id;
     }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "raster/raster.h"
-#include "tests/native/line_model.h"
+#include "tests/oracle/line_model.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "res/resource.h"
 #include "tests/e2e/canvas_words_reader.h"
-#include "tests/native/line_model.h"
+#include "tests/oracle/line_model.h"
 
 std::wstring programPath;
 std::wstring cursorsFolder;

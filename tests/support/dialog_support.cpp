@@ -3,7 +3,7 @@
 #include "app/main_dialog.h"
 #include "app/startup.h"
 #include "platform/bitmaps.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 
 bool StartLibrariesOnce() {
     static const bool gdiplusStarted = StartLintrove(StartupOptions());
@@ -31,16 +31,16 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 DialogWindows MainDialogWindows(HWND dialog) {
     DialogWindows windows;
     windows.dialog = dialog;
-    windows.canvas = GetDlgItem(dialog, IDC_CANVAS);
-    windows.palette = GetDlgItem(dialog, IDC_PALETTE);
-    windows.trackbar = GetDlgItem(dialog, IDC_ALPHATRACK);
-    windows.edit = GetDlgItem(dialog, IDC_ALPHAEDIT);
+    windows.canvas = GetDlgItem(dialog, oracle::kCanvas);
+    windows.palette = GetDlgItem(dialog, oracle::kPalette);
+    windows.trackbar = GetDlgItem(dialog, oracle::kAlphatrack);
+    windows.edit = GetDlgItem(dialog, oracle::kAlphaedit);
     return windows;
 }
 
 DialogWindows OpenMainDialog() {
     StartLibrariesOnce();
-    HWND dialog = CreateDialogParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
+    HWND dialog = CreateDialogParamW(hInstance, MAKEINTRESOURCEW(oracle::kMainDialog), nullptr, MainDlgProc, 0);
     if (dialog == nullptr) return DialogWindows{};
     const DialogWindows windows = MainDialogWindows(dialog);
     UpdateWindow(windows.dialog);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/native/line_model.h"
+#include "tests/oracle/line_model.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {

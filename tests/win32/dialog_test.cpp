@@ -2,13 +2,23 @@
 // driven by messages: initial state, commands, the slider, presets and field.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main_dialog.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
+
+using oracle::AlphaFromPosition;
+using oracle::WithAlpha;
+
+const oracle::Preset& PresetOf(int id) { return *oracle::FindPreset(id); }
+std::wstring Number(std::uint32_t value) { return std::to_wstring(value); }
 
 // What the alpha group shows and stores, read back together.
 struct State {
@@ -43,29 +53,21 @@ protected:
 };
 
 TEST_F(DialogTest, StartsOpaqueBlackWithTheSliderAtTheTopAndFocusInTheField) {
-    EXPECT_EQ(Hex(slot()), Hex(0xFF000000u));
-    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), 0);
-    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 255);
-    EXPECT_EQ(sliderPosition(), 0);
-    EXPECT_EQ(fieldText(), L"255");
-    EXPECT_EQ(GetFocus(), item(IDC_ALPHAEDIT));
+    EXPECT_EQ(Hex(slot()), Hex(oracle::kStartSlot));
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), oracle::kSliderMin);
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), oracle::kSliderMax);
+    EXPECT_EQ(sliderPosition(), oracle::kStartPosition);
+    EXPECT_EQ(fieldText(), Number(oracle::kStartField));
+    EXPECT_EQ(GetFocus(), item(oracle::kAlphaedit));
     EXPECT_TRUE(IsWindowVisible(dialog));
 }
 
 TEST_F(DialogTest, ControlsHaveTheirClasses) {
-    const struct {
-        int id;
-        const wchar_t* className;
-    } controls[] = {
-        {IDC_CANVAS, L"Picturebox_class"}, {IDC_ALPHAGROUP, L"Button"}, {IDC_ALPHATRACK, L"msctls_trackbar32"},
-        {IDC_ALPHAEDIT, L"Edit"},          {IDC_OPQ, L"Button"},        {IDC_PALETTE, L"Palette_class"},
-        {IDC_CHECKGDIP, L"Button"},
-    };
-    for (const auto& c : controls) {
+    for (const oracle::Control& c : oracle::kControls) {
         wchar_t name[64] = {};
-        ASSERT_NE(item(c.id), nullptr) << c.id;
+        ASSERT_NE(item(c.id), nullptr) << c.name;
         GetClassNameW(item(c.id), name, 64);
-        EXPECT_EQ(_wcsicmp(name, c.className), 0) << c.id;
+        EXPECT_EQ(_wcsicmp(name, c.cls), 0) << c.name;
     }
 }
 
@@ -77,24 +79,17 @@ TEST_F(DialogTest, ControlsHaveTheirClasses) {
 TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsThem) {
     RECT units = {0, 0, 4, 8};
     ASSERT_TRUE(MapDialogRect(dialog, &units));
-    ASSERT_EQ(std::make_pair(units.right, units.bottom), std::make_pair(LONG(6), LONG(13)))
+    ASSERT_EQ(std::make_pair(units.right, units.bottom), std::make_pair(LONG(oracle::kBaseUnitX), LONG(oracle::kBaseUnitY)))
         << "the dialog's font gives base units of " << units.right << " x " << units.bottom
         << ": Wine's own fonts are missing from the prefix (tools/wine-prefix.sh puts them there)";
 
     // Template rectangles, in dialog units.
-    const struct {
-        int id, x, y, cx, cy;
-    } controls[] = {
-        {IDC_CANVAS, 4, 5, 256, 236},      {IDC_ALPHAGROUP, 264, 1, 194, 161}, {IDC_ALPHATRACK, 268, 11, 16, 105},
-        {IDC_ALPHAEDIT, 288, 14, 24, 9},   {IDC_OPQ, 288, 31, 26, 9},          {IDC_50PCT, 288, 66, 26, 9},
-        {IDC_75PCT, 288, 48, 26, 9},       {IDC_25PCT, 288, 84, 26, 9},        {IDC_TRNS, 288, 103, 26, 9},
-        {IDC_PALETTE, 322, 7, 128, 118},   {IDC_CHECKGDIP, 278, 179, 62, 19},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(testing::Message() << "control " << c.id);
-        RECT expected = {MulDiv(c.x, 6, 4), MulDiv(c.y, 13, 8), 0, 0};
-        expected.right = expected.left + MulDiv(c.cx, 6, 4);
-        expected.bottom = expected.top + MulDiv(c.cy, 13, 8);
+    const int bx = oracle::kBaseUnitX, by = oracle::kBaseUnitY;
+    for (const oracle::Control& c : oracle::kControls) {
+        SCOPED_TRACE(testing::Message() << "control " << c.id << " " << c.name);
+        RECT expected = {MulDiv(c.x, bx, 4), MulDiv(c.y, by, 8), 0, 0};
+        expected.right = expected.left + MulDiv(c.width, bx, 4);
+        expected.bottom = expected.top + MulDiv(c.height, by, 8);
         RECT actual;
         GetWindowRect(item(c.id), &actual);
         MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
@@ -115,13 +110,16 @@ TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsTh
         GetClientRect(window, &r);
         return Size(r.right, r.bottom);
     };
-    EXPECT_EQ(windowSize(canvas), Size(384, 384));
-    EXPECT_EQ(clientSize(canvas), Size(382, 382));
+    const Size canvasWindow(oracle::kCanvasWindowPixels, oracle::kCanvasWindowPixels);
+    const Size canvasClient(oracle::kCanvasClientPixels, oracle::kCanvasClientPixels);
+    const Size paletteWindow(oracle::kPaletteWindowPixels, oracle::kPaletteWindowPixels);
+    EXPECT_EQ(windowSize(canvas), canvasWindow);
+    EXPECT_EQ(clientSize(canvas), canvasClient);
     const Pixels bitmap = ReadBitmapPixels(canvasBitmap());
-    EXPECT_EQ(Size(bitmap.width, bitmap.height), Size(382, 382));
-    EXPECT_EQ(windowSize(palette), Size(192, 192));
-    EXPECT_EQ(clientSize(palette), Size(192, 192));
-    EXPECT_EQ(clientSize(dialog), Size(696, 406));
+    EXPECT_EQ(Size(bitmap.width, bitmap.height), canvasClient);
+    EXPECT_EQ(windowSize(palette), paletteWindow);
+    EXPECT_EQ(clientSize(palette), paletteWindow);
+    EXPECT_EQ(clientSize(dialog), Size(MulDiv(oracle::kDialog.width, bx, 4), MulDiv(oracle::kDialog.height, by, 8)));
 }
 
 TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {
@@ -129,9 +127,9 @@ TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {
     setSliderQuietly(40);
     const State before = state();
     const WPARAM commands[] = {
-        IDOK, IDCANCEL, 0, 999, 1003, 1004, 1011, 1014, 0xFFFF,
-        MAKEWPARAM(IDC_ALPHAEDIT, EN_CHANGE), MAKEWPARAM(IDC_ALPHAEDIT, EN_SETFOCUS),
-        MAKEWPARAM(IDC_ALPHAEDIT, EN_KILLFOCUS), MAKEWPARAM(IDC_ALPHAEDIT, EN_UPDATE),
+        IDOK, IDCANCEL, 0, 999, oracle::kAlphagroup, oracle::kAlphatrack, 1011, oracle::kPalette, 0xFFFF,
+        MAKEWPARAM(oracle::kAlphaedit, EN_CHANGE), MAKEWPARAM(oracle::kAlphaedit, EN_SETFOCUS),
+        MAKEWPARAM(oracle::kAlphaedit, EN_KILLFOCUS), MAKEWPARAM(oracle::kAlphaedit, EN_UPDATE),
     };
     for (WPARAM wParam : commands) {
         SCOPED_TRACE(testing::Message() << "wParam 0x" << std::hex << wParam);
@@ -145,13 +143,13 @@ TEST_F(DialogTest, CommandsWithoutAnActionAreSwallowedAndEndNothing) {
 }
 
 TEST_F(DialogTest, DialogProcedureResults) {
-    NMHDR header = {trackbar, IDC_ALPHATRACK, static_cast<UINT>(NM_CLICK)};
+    NMHDR header = {trackbar, oracle::kAlphatrack, static_cast<UINT>(NM_CLICK)};
     EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, IDOK, 0), TRUE);
-    EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0), TRUE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_COMMAND, MAKEWPARAM(oracle::kOpq, BN_CLICKED), 0), TRUE);
     EXPECT_EQ(MainDlgProc(dialog, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(trackbar)), FALSE);
-    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, IDC_ALPHATRACK, reinterpret_cast<LPARAM>(&header)), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, oracle::kAlphatrack, reinterpret_cast<LPARAM>(&header)), FALSE);
     header.code = static_cast<UINT>(NM_RELEASEDCAPTURE);
-    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, IDC_ALPHATRACK, reinterpret_cast<LPARAM>(&header)), FALSE);
+    EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, oracle::kAlphatrack, reinterpret_cast<LPARAM>(&header)), FALSE);
     EXPECT_EQ(MainDlgProc(dialog, WM_TIMER, 1, 0), FALSE);
     EXPECT_EQ(MainDlgProc(dialog, WM_HSCROLL, SB_LINEDOWN, 0), FALSE);
     EXPECT_EQ(MainDlgProc(dialog, WM_USER, 0, 0), FALSE);
@@ -166,21 +164,15 @@ TEST_F(DialogTest, CloseEndsTheDialog) {
 }
 
 TEST_F(DialogTest, EachPresetSetsFieldSliderAndSlotAlphaKeepingTheColour) {
-    const struct {
-        int id;
-        const wchar_t* field;
-        int position;
-        ColourWord slot;
-    } presets[] = {
-        {IDC_50PCT, L"128", 128, 0x7F336699u}, {IDC_OPQ, L"255", 0, 0xFF336699u},
-        {IDC_75PCT, L"192", 64, 0xBF336699u},  {IDC_25PCT, L"64", 192, 0x3F336699u},
-        {IDC_TRNS, L"0", 255, 0x00336699u},    {IDC_OPQ, L"255", 0, 0xFF336699u},
-    };
+    // Each from the next one down, the last from the first, and the first again from the last.
+    std::vector<oracle::Preset> presets(std::begin(oracle::kPresets) + 1, std::end(oracle::kPresets));
+    presets.push_back(oracle::kPresets[0]);
+    presets.insert(presets.begin(), oracle::kPresets[2]);
     setSlot(0xFF336699u);
-    for (const auto& p : presets) {
-        SCOPED_TRACE(testing::Message() << "preset " << p.id);
+    for (const oracle::Preset& p : presets) {
+        SCOPED_TRACE(testing::Message() << "preset " << p.name);
         command(p.id);
-        EXPECT_EQ(state(), (State{p.slot, p.position, p.field}));
+        EXPECT_EQ(state(), (State{WithAlpha(0xFF336699u, p.alpha), p.position, Number(p.shown)}));
     }
 }
 
@@ -188,39 +180,42 @@ TEST_F(DialogTest, PresetActsWhateverTheNotificationCode) {
     const WORD codes[] = {BN_CLICKED, BN_DOUBLECLICKED, BN_SETFOCUS, 0x7FFF, 0xFFFF};
     for (WORD code : codes) {
         SCOPED_TRACE(testing::Message() << "code " << code);
-        command(IDC_OPQ, BN_CLICKED);
+        const oracle::Preset& quarter = PresetOf(oracle::k25pct);
+        command(oracle::kOpq, BN_CLICKED);
         setSlot(0xFF102030u);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_25PCT, code), 0);
-        EXPECT_EQ(state(), (State{0x3F102030u, 192, L"64"}));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(quarter.id, code), 0);
+        EXPECT_EQ(state(), (State{WithAlpha(0xFF102030u, quarter.alpha), quarter.position, Number(quarter.shown)}));
     }
 }
 
 TEST_F(DialogTest, SliderScrollShowsTheSliderAlphaInTheFieldOnly) {
-    command(IDC_75PCT);
-    ASSERT_EQ(fieldText(), L"192");
-    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 64), reinterpret_cast<LPARAM>(trackbar));
-    EXPECT_EQ(state(), (State{0xBF000000u, 64, L"191"}));
+    const oracle::Preset& p = PresetOf(oracle::k75pct);
+    const ColourWord slot = WithAlpha(0, p.alpha);
+    command(p.id);
+    ASSERT_EQ(fieldText(), Number(p.shown));
+    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, p.position), reinterpret_cast<LPARAM>(trackbar));
+    EXPECT_EQ(state(), (State{slot, p.position, Number(AlphaFromPosition(p.position))}));
 
     // Whatever the scroll code says, the field follows the slider's real position.
     setSliderQuietly(100);
     SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 7), reinterpret_cast<LPARAM>(trackbar));
-    EXPECT_EQ(state(), (State{0xBF000000u, 100, L"155"}));
+    EXPECT_EQ(state(), (State{slot, 100, Number(AlphaFromPosition(100))}));
     SendMessageW(dialog, WM_VSCROLL, SB_ENDSCROLL, 0);
-    EXPECT_EQ(state(), (State{0xBF000000u, 100, L"155"}));
+    EXPECT_EQ(state(), (State{slot, 100, Number(AlphaFromPosition(100))}));
 }
 
 TEST_F(DialogTest, ReleasedCaptureAppliesTheSliderAlphaFromAnySender) {
     setSlot(0xFF336699u);
     setSliderQuietly(100);
-    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, IDC_ALPHATRACK);
-    EXPECT_EQ(state(), (State{0x9B336699u, 100, L"255"}));
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, oracle::kAlphatrack);
+    EXPECT_EQ(state(), (State{WithAlpha(0xFF336699u, AlphaFromPosition(100)), 100, Number(oracle::kStartField)}));
 
     setSliderQuietly(255);
     notify(static_cast<UINT>(NM_RELEASEDCAPTURE), nullptr, 4321);
-    EXPECT_EQ(Hex(slot()), Hex(0x00336699u));
+    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(0xFF336699u, AlphaFromPosition(255))));
     setSliderQuietly(1);
-    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), item(IDC_OPQ), IDC_OPQ);
-    EXPECT_EQ(Hex(slot()), Hex(0xFE336699u));
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), item(oracle::kOpq), oracle::kOpq);
+    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(0xFF336699u, AlphaFromPosition(1))));
 }
 
 TEST_F(DialogTest, OtherNotificationsChangeNothing) {
@@ -230,7 +225,7 @@ TEST_F(DialogTest, OtherNotificationsChangeNothing) {
     const UINT codes[] = {NM_CLICK, NM_RCLICK, NM_RELEASEDCAPTURE + 1, NM_RELEASEDCAPTURE - 1, 0, 16, TRBN_THUMBPOSCHANGING};
     for (UINT code : codes) {
         SCOPED_TRACE(testing::Message() << "code " << static_cast<int>(code));
-        notify(code, trackbar, IDC_ALPHATRACK);
+        notify(code, trackbar, oracle::kAlphatrack);
         EXPECT_EQ(state(), before);
     }
 }
@@ -242,7 +237,7 @@ TEST_F(DialogTest, NotificationWithoutAHeaderChangesNothing) {
     setSlot(0xFF336699u);
     setSliderQuietly(100);
     const State before = state();
-    const WPARAM ids[] = {0, IDC_ALPHATRACK};
+    const WPARAM ids[] = {0, oracle::kAlphatrack};
     for (WPARAM id : ids) {
         SCOPED_TRACE(testing::Message() << "wParam " << id);
         EXPECT_EQ(MainDlgProc(dialog, WM_NOTIFY, id, 0), FALSE);
@@ -252,40 +247,45 @@ TEST_F(DialogTest, NotificationWithoutAHeaderChangesNothing) {
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_EQ(state(), before);
     }
-    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, IDC_ALPHATRACK);
-    EXPECT_EQ(state(), (State{0x9B336699u, 100, L"255"})) << "a notification with its header still counts";
+    notify(static_cast<UINT>(NM_RELEASEDCAPTURE), trackbar, oracle::kAlphatrack);
+    EXPECT_EQ(state(), (State{WithAlpha(0xFF336699u, AlphaFromPosition(100)), 100, Number(oracle::kStartField)}))
+        << "a notification with its header still counts";
 }
 
 // Arrow keys on the focused slider move it and it sends WM_VSCROLL: the field
 // follows, the slot keeps the alpha of the last preset.
 TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
-    command(IDC_75PCT);
+    const oracle::Preset& p = PresetOf(oracle::k75pct);
+    const ColourWord slot = WithAlpha(0, p.alpha);
+    command(p.id);
     SetFocus(trackbar);
     ASSERT_EQ(GetFocus(), trackbar);
     SendMessageW(trackbar, WM_KEYDOWN, VK_DOWN, 0);
     SendMessageW(trackbar, WM_KEYUP, VK_DOWN, 0);
     PumpMessages();
-    EXPECT_EQ(state(), (State{0xBF000000u, 65, L"190"}));
+    EXPECT_EQ(state(), (State{slot, p.position + 1, Number(AlphaFromPosition(p.position + 1))}));
     SendMessageW(trackbar, WM_KEYDOWN, VK_UP, 0);
     SendMessageW(trackbar, WM_KEYUP, VK_UP, 0);
     PumpMessages();
-    EXPECT_EQ(state(), (State{0xBF000000u, 64, L"191"}));
+    EXPECT_EQ(state(), (State{slot, p.position, Number(AlphaFromPosition(p.position))}));
     SendMessageW(trackbar, WM_KEYDOWN, VK_END, 0);
     PumpMessages();
-    EXPECT_EQ(state(), (State{0xBF000000u, 255, L"0"}));
+    EXPECT_EQ(state(), (State{slot, oracle::kSliderMax, Number(AlphaFromPosition(oracle::kSliderMax))}));
 }
 
 TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
-    command(IDC_50PCT);
-    HWND field = item(IDC_ALPHAEDIT);
+    const oracle::Preset& p = PresetOf(oracle::k50pct);
+    const ColourWord slot = WithAlpha(0, p.alpha);
+    command(p.id);
+    HWND field = item(oracle::kAlphaedit);
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);
     for (wchar_t c : std::wstring(L"12")) SendMessageW(field, WM_CHAR, c, 0);
     PumpMessages();
-    EXPECT_EQ(state(), (State{0x7F000000u, 128, L"12"}));
+    EXPECT_EQ(state(), (State{slot, p.position, L"12"}));
     SendMessageW(field, WM_CHAR, L'x', 0);
     PumpMessages();
-    EXPECT_EQ(state(), (State{0x7F000000u, 128, L"12x"}));
+    EXPECT_EQ(state(), (State{slot, p.position, L"12x"}));
 }
 
 }  // namespace

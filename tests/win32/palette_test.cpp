@@ -2,11 +2,15 @@
 // with the cursor placed on the session's screen before the press arrives.
 #include <gtest/gtest.h>
 
-#include "palette/swatches.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
+
+using oracle::AlphaFromPosition;
+using oracle::WithAlpha;
+
+ColourWord Swatch(int column, int row) { return oracle::kSwatchWords[row][column]; }
 
 class PaletteTest : public MainDialogTest {
 protected:
@@ -40,42 +44,33 @@ protected:
 
 TEST_F(PaletteTest, BitmapHoldsTheSwatchTableExactly) {
     const Pixels pixels = ReadBitmapPixels(paletteBitmap());
-    ASSERT_EQ(pixels.width, 12);
-    ASSERT_EQ(pixels.height, 12);
-    for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 12; ++x) {
-            EXPECT_EQ(Hex(pixels.at(x, y)), Hex(SwatchColour(x, y))) << x << "," << y;
+    ASSERT_EQ(pixels.width, oracle::kSwatchColumns);
+    ASSERT_EQ(pixels.height, oracle::kSwatchRows);
+    for (int y = 0; y < oracle::kSwatchRows; ++y) {
+        for (int x = 0; x < oracle::kSwatchColumns; ++x) {
+            EXPECT_EQ(Hex(pixels.at(x, y)), Hex(Swatch(x, y))) << "swatch (" << x << ", " << y << ")";
         }
     }
-    const struct {
-        int x, y;
-        ColourWord word;
-    } known[] = {{0, 0, 0xFF000000u},  {11, 0, 0xFFFFFFFFu}, {10, 0, 0xFFD2D2D2u}, {10, 1, 0xFFF00000u},
-                 {11, 1, 0xFFFF0000u}, {6, 6, 0xFFB800C0u},  {5, 5, 0xFF00AAC0u},  {11, 11, 0xFF9090FFu}};
-    for (const auto& k : known) EXPECT_EQ(Hex(pixels.at(k.x, k.y)), Hex(k.word)) << k.x << "," << k.y;
 }
 
 TEST_F(PaletteTest, PickStoresTheSwatchUnderTheCursorWithTheSliderAlpha) {
-    ASSERT_EQ(width, 192);
-    ASSERT_EQ(height, 192);
+    ASSERT_EQ(width, oracle::kPaletteWindowPixels);
+    ASSERT_EQ(height, oracle::kPaletteWindowPixels);
     const struct {
         int position, x, y;
-        ColourWord slot;
+        int column, row;  // the cell of 16 x 16 pixels under (x, y)
     } picks[] = {
-        {64, 40, 20, 0xBF800000u},   // cell (2, 1)
-        {0, 0, 0, 0xFF000000u},      {0, 15, 15, 0xFF000000u},  {0, 16, 16, 0xFF720000u},
-        {128, 191, 0, 0x7FFFFFFFu},  // column 11
-        {0, 191, 176, 0xFF9090FFu},  // cell (11, 11), as far as the bottom right pixel
-        {0, 191, 191, 0xFF9090FFu},  {0, 100, 191, 0xFF9090B8u},
-        {255, 100, 100, 0x00B800C0u}, {1, 95, 95, 0xFE00AAC0u}, {200, 0, 176, 0x37909064u},
-        {200, 0, 191, 0x37909064u},
+        {64, 40, 20, 2, 1},   {0, 0, 0, 0, 0},       {0, 15, 15, 0, 0},     {0, 16, 16, 1, 1},
+        {128, 191, 0, 11, 0}, {0, 191, 176, 11, 11}, {0, 191, 191, 11, 11}, {0, 100, 191, 6, 11},
+        {255, 100, 100, 6, 6}, {1, 95, 95, 5, 5},    {200, 0, 176, 0, 11},  {200, 0, 191, 0, 11},
     };
     for (const auto& p : picks) {
-        SCOPED_TRACE(testing::Message() << "slider " << p.position << " at " << p.x << "," << p.y);
+        SCOPED_TRACE(testing::Message() << "slider " << p.position << " at " << p.x << "," << p.y << ", cell "
+                                        << p.column << "," << p.row);
         setSlot(0x12345678u);
         setSlider(p.position);
         ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
-        EXPECT_EQ(Hex(slot()), Hex(p.slot));
+        EXPECT_EQ(Hex(slot()), Hex(WithAlpha(Swatch(p.column, p.row), AlphaFromPosition(p.position))));
     }
 }
 
@@ -83,16 +78,18 @@ TEST_F(PaletteTest, PickStoresTheSwatchUnderTheCursorWithTheSliderAlpha) {
 // Above or below it there is no row to read: the slot stays as it was.
 TEST_F(PaletteTest, PicksOutsideTheTable) {
     setSlider(64);
+    const ColourWord black = WithAlpha(0, AlphaFromPosition(64));
+    const ColourWord unchanged = 0x12345678u;
     const struct {
         int x, y;
         ColourWord slot;
     } picks[] = {
-        {192, 20, 0xBF000000u}, {200, 100, 0xBF000000u}, {-1, 20, 0xBF000000u}, {-40, 100, 0xBF000000u},
-        {40, -1, 0x12345678u},  {40, -30, 0x12345678u},  {40, 192, 0x12345678u}, {40, height + 20, 0x12345678u},
+        {192, 20, black},     {200, 100, black},     {-1, 20, black},        {-40, 100, black},
+        {40, -1, unchanged},  {40, -30, unchanged},  {40, 192, unchanged},   {40, height + 20, unchanged},
     };
     for (const auto& p : picks) {
         SCOPED_TRACE(testing::Message() << "cursor at " << p.x << "," << p.y);
-        setSlot(0x12345678u);
+        setSlot(unchanged);
         ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
         EXPECT_EQ(Hex(slot()), Hex(p.slot));
     }
@@ -100,13 +97,13 @@ TEST_F(PaletteTest, PicksOutsideTheTable) {
 
 TEST_F(PaletteTest, PickChangesNothingButTheSlot) {
     setSlider(64);
-    SetDlgItemInt(dialog, IDC_ALPHAEDIT, 77, TRUE);
+    SetDlgItemInt(dialog, oracle::kAlphaedit, 77, TRUE);
     const Pixels paletteBefore = ReadBitmapPixels(paletteBitmap());
     const Pixels canvasBefore = ReadBitmapPixels(canvasBitmap());
     ASSERT_NO_FATAL_FAILURE(pickAt(40, 20));
     ASSERT_NO_FATAL_FAILURE(pickAt(150, 150));
     PumpMessages();
-    EXPECT_EQ(Hex(slot()), Hex(0xBF90E290u));  // the second pick, cell (9, 9)
+    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(Swatch(9, 9), AlphaFromPosition(64))));  // the second pick, cell (9, 9)
     EXPECT_EQ(sliderPosition(), 64);
     EXPECT_EQ(fieldText(), L"77");
     const Pixels paletteAfter = ReadBitmapPixels(paletteBitmap());

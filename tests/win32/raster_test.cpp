@@ -5,7 +5,7 @@
 #include "platform/bitmaps.h"
 #include "platform/test_seams.h"
 #include "raster/draw_line.h"
-#include "tests/native/line_model.h"
+#include "tests/oracle/line_model.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {

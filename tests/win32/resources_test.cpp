@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "canvas/canvas.h"
 #include "palette/palette.h"
+#include "tests/oracle/facts.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -113,8 +114,8 @@ protected:
 HMODULE ProgramResourcesTest::program = nullptr;
 
 TEST_F(ProgramResourcesTest, DialogHeaderIsAsDesigned) {
-    const std::vector<BYTE> bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(1000));
-    ASSERT_FALSE(bytes.empty()) << "no dialog 1000";
+    const std::vector<BYTE> bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(oracle::kDialog.id));
+    ASSERT_FALSE(bytes.empty()) << "no dialog " << oracle::kDialog.id;
     Reader r(bytes.data(), bytes.size());
     DialogHeader h;
     h.version = r.read<WORD>();
@@ -136,56 +137,33 @@ TEST_F(ProgramResourcesTest, DialogHeaderIsAsDesigned) {
     h.typeface = r.readString();
 
     EXPECT_EQ(h.helpId, 0u);
-    EXPECT_EQ(h.exStyle, 0u);
-    EXPECT_EQ(Hex(h.style), Hex(0x10CB0040u));
-    EXPECT_EQ(h.itemCount, 11);
-    EXPECT_EQ(h.x, 6);
-    EXPECT_EQ(h.y, 6);
-    EXPECT_EQ(h.cx, 464);
-    EXPECT_EQ(h.cy, 250);
+    EXPECT_EQ(Hex(h.exStyle), Hex(oracle::kDialog.exstyle));
+    EXPECT_EQ(Hex(h.style), Hex(oracle::kDialog.style));
+    EXPECT_EQ(h.itemCount, oracle::kControlCount);
+    EXPECT_EQ(h.x, oracle::kDialog.x);
+    EXPECT_EQ(h.y, oracle::kDialog.y);
+    EXPECT_EQ(h.cx, oracle::kDialog.width);
+    EXPECT_EQ(h.cy, oracle::kDialog.height);
     // No menu and the system's dialog class: both an empty string, not an ordinal.
     EXPECT_FALSE(h.menu.isOrdinal) << "the dialog names a menu by ordinal";
     EXPECT_EQ(h.menu.text, L"") << "the dialog has a menu";
     EXPECT_FALSE(h.windowClass.isOrdinal) << "the dialog names a class by ordinal";
     EXPECT_EQ(h.windowClass.text, L"") << "the dialog names a class";
-    EXPECT_EQ(h.title, L"GDIPlus Lintrove");
-    EXPECT_EQ(h.pointSize, 8);
+    EXPECT_EQ(h.title, oracle::kDialog.caption);
+    EXPECT_EQ(h.pointSize, oracle::kDialog.fontPoints);
     EXPECT_EQ(h.weight, 0);
     EXPECT_EQ(h.italic, 0);
     EXPECT_EQ(h.charset, 0);
-    EXPECT_EQ(h.typeface, L"MS Sans Serif");
+    EXPECT_EQ(h.typeface, oracle::kDialog.fontFace);
 }
 
-struct ExpectedItem {
-    DWORD id;
-    WORD classOrdinal;  // 0: the class is named
-    const wchar_t* className;
-    const wchar_t* title;
-    DWORD style, exStyle;
-    short x, y, cx, cy;
-};
-
 TEST_F(ProgramResourcesTest, ControlsAreInTemplateOrderWithTheirIdsClassesAndPlaces) {
-    const WORD kButton = 0x80, kEdit = 0x81;
-    const ExpectedItem expected[] = {
-        {1001, 0, L"Picturebox_class", L"", 0x50000000, 0x00020000, 4, 5, 256, 236},
-        {1003, kButton, nullptr, L"Alpha", 0x50000007, 0, 264, 1, 194, 161},
-        {1004, 0, L"msctls_trackbar32", L"", 0x50000002, 0, 268, 11, 16, 105},
-        {1005, kEdit, nullptr, L"", 0x50010000, 0x00000200, 288, 14, 24, 9},
-        {1006, kButton, nullptr, L"OPQ", 0x50010000, 0, 288, 31, 26, 9},
-        {1007, kButton, nullptr, L"50%", 0x50010000, 0, 288, 66, 26, 9},
-        {1008, kButton, nullptr, L"75%", 0x50010000, 0, 288, 48, 26, 9},
-        {1009, kButton, nullptr, L"25%", 0x50010000, 0, 288, 84, 26, 9},
-        {1010, kButton, nullptr, L"TRNS", 0x50010000, 0, 288, 103, 26, 9},
-        {1014, 0, L"Palette_class", L"", 0x50000000, 0, 322, 7, 128, 118},
-        {1002, kButton, nullptr, L"Check GDI+", 0x50010000, 0, 278, 179, 62, 19},
-    };
-    const std::vector<BYTE> bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(1000));
+    const std::vector<BYTE> bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(oracle::kDialog.id));
     ASSERT_FALSE(bytes.empty());
     Reader r(bytes.data(), bytes.size());
     r.skip(2 * sizeof(WORD) + 3 * sizeof(DWORD));
     const WORD count = r.read<WORD>();
-    ASSERT_EQ(count, 11);
+    ASSERT_EQ(count, oracle::kControlCount);
     r.skip(4 * sizeof(short));
     r.readNameOrOrdinal();
     r.readNameOrOrdinal();
@@ -193,8 +171,8 @@ TEST_F(ProgramResourcesTest, ControlsAreInTemplateOrderWithTheirIdsClassesAndPla
     r.skip(2 * sizeof(WORD) + 2 * sizeof(BYTE));
     r.readString();
 
-    for (const ExpectedItem& e : expected) {
-        SCOPED_TRACE(testing::Message() << "control " << e.id);
+    for (const oracle::Control& e : oracle::kControls) {
+        SCOPED_TRACE(testing::Message() << "control " << e.id << " " << e.name);
         r.alignToDword();
         DialogItem item;
         item.helpId = r.read<DWORD>();
@@ -207,23 +185,23 @@ TEST_F(ProgramResourcesTest, ControlsAreInTemplateOrderWithTheirIdsClassesAndPla
         item.extraCount = r.read<WORD>();
         r.skip(item.extraCount);
 
-        EXPECT_EQ(item.id, e.id);
+        EXPECT_EQ(item.id, static_cast<DWORD>(e.id));
         EXPECT_EQ(item.helpId, 0u);
         EXPECT_EQ(Hex(item.style), Hex(e.style));
-        EXPECT_EQ(Hex(item.exStyle), Hex(e.exStyle));
+        EXPECT_EQ(Hex(item.exStyle), Hex(e.exstyle));
         EXPECT_EQ(item.x, e.x);
         EXPECT_EQ(item.y, e.y);
-        EXPECT_EQ(item.cx, e.cx);
-        EXPECT_EQ(item.cy, e.cy);
+        EXPECT_EQ(item.cx, e.width);
+        EXPECT_EQ(item.cy, e.height);
         if (e.classOrdinal != 0) {
             EXPECT_TRUE(item.windowClass.isOrdinal) << "class given by name: " << testing::PrintToString(item.windowClass.text);
             EXPECT_EQ(item.windowClass.ordinal, e.classOrdinal);
         } else {
             EXPECT_FALSE(item.windowClass.isOrdinal);
-            EXPECT_EQ(item.windowClass.text, e.className);
+            EXPECT_EQ(item.windowClass.text, e.cls);
         }
         EXPECT_FALSE(item.title.isOrdinal);
-        EXPECT_EQ(item.title.text, e.title);
+        EXPECT_EQ(item.title.text, e.text);
         EXPECT_EQ(item.extraCount, 0) << "creation data";
     }
     r.alignToDword();
@@ -248,7 +226,7 @@ TEST_F(ProgramResourcesTest, OnlyTheDialogAndTheManifestAreThere) {
     std::vector<std::wstring> dialogs, manifests;
     EnumResourceNamesW(program, RT_DIALOG, CollectName, reinterpret_cast<LONG_PTR>(&dialogs));
     EnumResourceNamesW(program, RT_MANIFEST, CollectName, reinterpret_cast<LONG_PTR>(&manifests));
-    EXPECT_EQ(dialogs, (std::vector<std::wstring>{L"#1000"}));
+    EXPECT_EQ(dialogs, (std::vector<std::wstring>{L"#" + std::to_wstring(oracle::kDialog.id)}));
     EXPECT_EQ(manifests, (std::vector<std::wstring>{L"#1"}));
 }
 

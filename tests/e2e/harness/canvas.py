@@ -39,24 +39,6 @@ def line_points(a, b, step=3):
     return [(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n)) for i in range(n + 1)]
 
 
-def line_pixels(a, b):
-    """The bitmap pixels the program's line writes from a to b, both ends
-    included: one a step along the longer axis, the shorter one rounded half
-    up from the start. Worked out here, not taken from the program."""
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = abs(x1 - x0), abs(y1 - y0)
-    sx, sy = (1 if x1 >= x0 else -1), (1 if y1 >= y0 else -1)
-    n, m = max(dx, dy), min(dx, dy)
-    pixels = []
-    for i in range(n + 1):
-        minor = (2 * i * m + n) // (2 * n) if n else 0
-        if dx >= dy:
-            pixels.append((x0 + sx * i, y0 + sy * minor))
-        else:
-            pixels.append((x0 + sx * minor, y0 + sy * i))
-    return pixels
-
-
 def polyline_points(points, step=3, skip_ends=0):
     """Bitmap points along a polyline; skip_ends drops that many pixels at each end of each segment."""
     out = []

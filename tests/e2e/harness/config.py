@@ -6,6 +6,11 @@ import shlex
 import signal
 import sys
 
+# The tests' oracle (tests/oracle): the facts every check takes its expectations from.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "oracle"))
+import oracle  # noqa: E402
+
 # Set by the script that runs the suite, before any session starts.
 CONFIG = {
     "build": None,  # the cross build tree, holding wine/prefix and wine/session.env
@@ -30,6 +35,8 @@ def configure(**settings):
         CONFIG[name] = os.path.abspath(value) if value and name != "loader" else value
     if CONFIG["shots"]:
         os.makedirs(CONFIG["shots"], exist_ok=True)
+    if CONFIG["build"]:
+        oracle.use_build_tree(CONFIG["build"])
 
 
 def session_env():

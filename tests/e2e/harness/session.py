@@ -19,12 +19,11 @@ import time
 
 from . import xinput
 from .canvas import Canvas
-from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, session_env
+from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, oracle, session_env
 from .control_ids import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE
 from .judge import Failure, expect, wait_for, wait_until
 from .probe import Probe
 from .screen import BLACK, WHITE, Miss, grab, off
-from swatch_rules import swatch_word
 
 
 class Program:
@@ -241,7 +240,7 @@ class Session:
     def pick(self, column, row):
         """Clicks palette cell (column, row) and waits until the colour slot holds its swatch."""
         self.click(*self.swatch_point(column, row))
-        self.expect_soon(lambda: self.probe.slot() & 0xFFFFFF, swatch_word(column, row),
+        self.expect_soon(lambda: self.probe.slot() & 0xFFFFFF, oracle.swatch_word(column, row) & 0xFFFFFF,
                          "the colour slot's red, green and blue after a pick", at="palette cell %s" % ((column, row),))
 
     def draw(self, points, hold=False, shown=False):
@@ -288,7 +287,8 @@ class Session:
         """The screen point at the centre of palette cell (column, row), 16
         pixels a cell, kept inside the control should its lowest row be cut short."""
         left, top, width, height = self.probe.client(PALETTE)
-        return left + min(column * 16 + 8, width - 1), top + min(row * 16 + 8, height - 1)
+        cell = oracle.CELL_SIZE
+        return left + min(column * cell + cell // 2, width - 1), top + min(row * cell + cell // 2, height - 1)
 
     def thumb(self):
         """The centre of the slider's thumb, found on screen: the rows of the
