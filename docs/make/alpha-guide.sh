@@ -10,8 +10,9 @@ Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
 to per-pixel alpha, from the program itself: strokes drawn with real input
 under Wine, stored words and screen pixels read back and checked, and the
 stroke benchmark's figures. Writes nothing unless every check holds. Uses the
-32-bit tree BUILD/win32 and its Wine session; it does not run while that
-tree's tests run (it says so and stops). Installs first what it needs. The
+32-bit tree BUILD/win32 and its Wine session; while another run uses that
+session (the tests, a soak) it waits for it to end, saying so, for at most 30
+minutes. Installs first what it needs. The
 screenshots of a failed check stay in BUILD/win32/alpha-guide-shots/.
 
   DIR         where alpha.md and alpha/ go (default: docs/ in the checkout)

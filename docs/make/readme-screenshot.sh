@@ -9,8 +9,9 @@ usage="usage: docs/make/readme-screenshot.sh [PNG]
 Regenerates docs/screenshot.png, the README's picture of the program after a
 few strokes in several colours and alphas, drawn with real input under Wine,
 or writes PNG instead. Uses the 32-bit tree BUILD/win32 and its Wine session;
-it does not run while that tree's tests run (it says so and stops). Installs
-first what it needs. The screenshots of a failed step stay in
+while another run uses that session (the tests, a soak) it waits for it to
+end, saying so, for at most 30 minutes. Installs first what it needs. The
+screenshots of a failed step stay in
 BUILD/win32/readme-screenshot-shots/.
 
   PNG         the picture to write (default: docs/screenshot.png in the checkout)
