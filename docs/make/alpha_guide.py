@@ -38,6 +38,7 @@ HELD_SWATCH = (0, 4)  # and of the held stroke's
 TOLERANCE = 2  # per channel, screen against the word over white
 PICTURES_BUDGET = 1_500_000
 ANIMATION_BUDGET = 400_000
+TOOL_TIMEOUT = 300  # seconds for one optipng, convert or gifsicle
 
 
 # --------------------------------------------------------------------------
@@ -125,7 +126,7 @@ class Pictures:
     def png(self, name, shot, rect, scale=1):
         path = os.path.join(self.folder, name)
         write_png(path, *shot.png_rows(rect, scale))
-        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True)
+        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True, timeout=TOOL_TIMEOUT)
         self.names.append(name)
         return name
 
@@ -142,14 +143,15 @@ class Pictures:
                 png = os.path.join(work, "%02d.png" % i)
                 write_png(png, *shot.png_rows(rect))
                 # ImageMagick dithers even a frame of a dozen colours unless told not to.
-                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True)
+                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True,
+                               timeout=TOOL_TIMEOUT)
                 args += ["--delay", str(delay), png[:-4] + ".gif"]
             path = os.path.join(self.folder, name)
             with open(path, "wb") as out:
-                subprocess.run(args, check=True, stdout=out)
+                subprocess.run(args, check=True, stdout=out, timeout=TOOL_TIMEOUT)
             # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
             subprocess.run([harness.imagemagick("convert"), path, "-coalesce", os.path.join(work, "shown-%02d.ppm")],
-                           check=True)
+                           check=True, timeout=TOOL_TIMEOUT)
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())

@@ -50,7 +50,7 @@ class ReleaseArchive(LintroveTest):
         build = os.path.realpath(CONFIG["build"])
         expect(os.path.realpath(where.name).startswith(build + os.sep), False,
                "the unpacked folder %s inside the build tree %s" % (where.name, build), kind="harness")
-        subprocess.run(["unzip", "-q", self.archive, "-d", where.name], check=True)
+        subprocess.run(["unzip", "-q", self.archive, "-d", where.name], check=True, timeout=120)
         return os.path.join(where.name, self.folder_name)
 
     def test_holds_one_folder_with_the_program_of_its_kind_its_cursors_a_text_and_the_licence(self):

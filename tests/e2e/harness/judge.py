@@ -38,13 +38,25 @@ def fmt(value):
 
 
 def caller():
-    """file:line of the innermost frame outside this package: the check's own line."""
+    """file:line of the innermost frame outside this package, the check's own
+    line, and the line of the test method above it when a helper of the test's
+    module made the check."""
     frame = sys._getframe(1)
     while frame is not None and os.path.dirname(os.path.abspath(frame.f_code.co_filename)) == HERE:
         frame = frame.f_back
     if frame is None:
         return "?"
-    return "%s:%d" % (os.path.basename(frame.f_code.co_filename), frame.f_lineno)
+    path = frame.f_code.co_filename
+    where = "%s:%d" % (os.path.basename(path), frame.f_lineno)
+    outer = None
+    above = frame.f_back
+    while above is not None:
+        if above.f_code.co_filename == path and above.f_code.co_name.startswith("test"):
+            outer = above
+        above = above.f_back
+    if outer is not None and outer.f_lineno != frame.f_lineno:
+        where += ", called from line %d" % outer.f_lineno
+    return where
 
 
 class Failure(AssertionError):
