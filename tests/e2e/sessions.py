@@ -75,6 +75,11 @@ def generate(seed, count):
             pick = ["pick", edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)]
             if rng.random() < 0.3:
                 pick += busy_point(rng)
+                if not (0 <= pick[3] < PALETTE_SIZE and 0 <= pick[4] < PALETTE_SIZE):
+                    # A pick of a colour other than black first (any row but
+                    # the first): a pick that stores black and one that leaves
+                    # the slot alone then differ.
+                    actions.append(["pick", rng.randrange(PALETTE_SIZE), rng.randrange(16, PALETTE_SIZE)])
             actions.append(pick)
         elif kind == "preset":
             actions.append(["preset", rng.choice(list(PRESET_IDS))])
@@ -90,7 +95,7 @@ def generate(seed, count):
         elif kind == "ok" and boxes > 0:
             actions.append(["ok"])
             boxes -= 1
-    return actions
+    return actions[:count]
 
 
 def busy_point(rng):
@@ -236,7 +241,7 @@ class Runner:
         raise self.diverged(wrong[0], "the state (%s) against the model" % ", ".join(wrong),
                             {k: expected[k] for k in wrong}, {k: got[k] for k in wrong})
 
-    def check_words(self, what):
+    def check_words(self):
         points = [(x, y) for y in range(model.HEIGHT) for x in range(model.WIDTH)]
         got = self.probe.words(points)
         self.counts["words"] += len(got)
@@ -246,8 +251,8 @@ class Runner:
             others = ", ".join("(%d,%d) expected %s seen %s" % (j % model.WIDTH, j // model.WIDTH,
                                                                 fmt(self.model.words[j]), fmt(got[j]))
                                for j in wrong[1:5])
-            failure = self.diverged("words", "%s: %d of %d stored words differ from the model; the first"
-                                    % (what, len(wrong), len(got)), harness.Hex(self.model.words[i]), got[i],
+            failure = self.diverged("words", "%d of %d stored words differ from the model; the first"
+                                    % (len(wrong), len(got)), harness.Hex(self.model.words[i]), got[i],
                                     at="bitmap point (%d, %d)" % (i % model.WIDTH, i // model.WIDTH))
             failure.note = ("then " + others) if others else None
             raise failure
@@ -494,13 +499,13 @@ class Runner:
                 self.check_state()
                 # A box leaves the canvas as it was, too.
                 if action[0] in ("stroke", "box", "ok"):
-                    self.check_words(where(index, action))
+                    self.check_words()
             end = len(actions)
             self.index, self.action = end, ["end"]
             while self.model.boxes:
                 self.do_ok()
             self.check_state()
-            self.check_words("at the end")
+            self.check_words()
             self.check_screen()
         except Failure as failure:
             if failure.index is None:

@@ -179,7 +179,7 @@ class Miss:
 def shows(points, colour, tolerance=0, radius=1):
     """Some pixel within radius of each screen point is within tolerance per
     channel of colour."""
-    how = "within %d per channel" % tolerance if tolerance else "exactly"
+    how = "within %d per channel" % tolerance if tolerance else "to match exactly"
     if radius:
         how += ", at a pixel within %d of it" % radius
     points = list(points)
