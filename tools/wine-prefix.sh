@@ -66,10 +66,14 @@ if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
 fi
 if [ ! -f "$stamp" ]; then
   say "making the Wine prefix $prefix, first run only (log: $log)"
-  wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || fail "wineboot could not make the prefix $prefix"
+  status=0
+  timeout 600 wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || status=$?
+  if [ "$status" -eq 124 ]; then fail "waited 10 minutes for wineboot to make the prefix $prefix, in vain (log: $log)"; fi
+  if [ "$status" -ne 0 ]; then fail "wineboot could not make the prefix $prefix (log: $log)"; fi
   # A new prefix's services end on their own; a program started while they
   # are ending can fail to show its window.
-  wineserver -w
+  timeout 120 wineserver -w ||
+    fail "waited 2 minutes for the Wine server of the new prefix $prefix to end after its services, in vain"
 fi
 
 if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
@@ -90,7 +94,9 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
   done
   # The settings reach the registry file when the server ends, a few seconds
   # after its last program; another run's program may keep it up longer.
-  timeout 10 wineserver -w || true
+  timeout 10 wineserver -w ||
+    say "the Wine server of $prefix still runs 10 s after the settings were written (another run's program may" \
+      "keep it up); going on"
 fi
 
 # Checked on every run, whatever the stamp says: cheap, and it mends a prefix

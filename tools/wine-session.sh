@@ -37,8 +37,11 @@ wine_env "$state/prefix"
 
 # One start or stop at a time per build tree; the lock is not handed down to
 # the servers started here (flock -o), or it would be held as long as they run.
-# A start or wait that finds the session another live run's (exit 75) lets go
-# of the lock, so that the owner can stop it, and tries again a little later.
+# A start may make the tree's Wine prefix first (tools/wine-prefix.sh waits up
+# to 10 minutes for another run's and then up to 10 minutes for wineboot), so
+# the wait for the lock ends after 25 minutes (exit 76). A start or wait that
+# finds the session another live run's (exit 75) lets go of the lock, so that
+# the owner can stop it, and tries again a little later.
 in_use=75
 if [ "${LINTROVE_SESSION_LOCKED:-}" != 1 ]; then
   owner=${LINTROVE_SESSION_OWNER:-$PPID}
@@ -49,7 +52,12 @@ if [ "${LINTROVE_SESSION_LOCKED:-}" != 1 ]; then
   while :; do
     status=0
     LINTROVE_SESSION_OWNER=$owner LINTROVE_SESSION_LOCKED=1 LINTROVE_SESSION_SAID=$said \
-      flock -o "$build/wine.lock" "$0" "$action" "$build" || status=$?
+      flock -o -w 1500 -E 76 "$build/wine.lock" "$0" "$action" "$build" || status=$?
+    if [ "$status" -eq 76 ]; then
+      echo "wine-session: waited 25 minutes for the lock of the Wine session of $build ($build/wine.lock)," \
+        "which another start or stop held, in vain" >&2
+      exit 1
+    fi
     if [ "$status" -ne "$in_use" ]; then exit "$status"; fi
     said=1
     if [ "$SECONDS" -ge "$deadline" ]; then
@@ -95,9 +103,14 @@ stop_session() {
   read -r pid start <<<"$(read_pair "$state/xvfb.pid")"
   if is_process "${pid:-}" "${start:-}"; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do is_process "$pid" "$start" || break; sleep 0.1; done
+    wait_for 5 not_process "$pid" "$start" ||
+      echo "wine-session: waited 5 s for the session's Xvfb (pid $pid) to end after SIGTERM, in vain" >&2
   fi
   rm -f "$state/xvfb.pid" "$state/owner" "$state/session.env" "$state/display"
+}
+
+not_process() {  # PID START: the process is gone
+  ! is_process "$@"
 }
 
 wait_for() {  # seconds, then a command that succeeds when ready

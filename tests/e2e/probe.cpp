@@ -41,7 +41,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "canvas_words_reader.h"
+#include "tests/support/canvas_words_reader.h"
+#include "tests/oracle/facts.h"
 #include "tests/support/dialog_search.h"
 
 #include <algorithm>
@@ -53,10 +54,10 @@
 
 namespace {
 
-const wchar_t kDialogCaption[] = L"GDIPlus Lintrove";
+const wchar_t* const kDialogCaption = oracle::kDialog.caption;
 const wchar_t kBoxCaption[] = L"GDIPlus version";
-const int kCanvasId = 1001;
-const int kTrackbarId = 1004;
+const int kCanvasId = oracle::kCanvas;
+const int kTrackbarId = oracle::kAlphatrack;
 const int kBoxTextId = 0xFFFF;
 
 std::string Utf8(const std::wstring& text) {

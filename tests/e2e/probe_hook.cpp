@@ -16,7 +16,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
-#include "probe_words.h"
+#include "tests/support/probe_words.h"
 
 namespace {
 

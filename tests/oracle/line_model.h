@@ -4,7 +4,11 @@
 // major axis (x on a tie) and floor((2im + n) / 2n) steps along the minor one.
 // Written apart from the rasteriser's error-term walk on purpose. Platform-free:
 // the native tests, the fuzzer, the Win32 tests and the robustness tests all
-// take their expected lines from it.
+// take their expected lines from it, and the Python tests too, through the
+// host library of line_model_lib.cpp (oracle.line_pixels). It is the line's
+// one home: the fuzzer and the native tests need arbitrary lines in-process,
+// which a table cannot give, and Python reaches C++ more simply than C++
+// reaches Python.
 #pragma once
 
 #include <cstdint>

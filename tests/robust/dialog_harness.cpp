@@ -6,7 +6,8 @@
 
 #include "app/startup.h"
 #include "platform/shared_handles.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
+#include "tests/oracle/line_model.h"
 #include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
 
@@ -50,38 +51,52 @@ bool PickCell(HWND palette, int column, int row) {
 ColourWord ColourSlot(const DialogWindows& windows) { return ReadColourSlot(windows.canvas); }
 
 UINT AlphaFieldNumber(const DialogWindows& windows) {
-    return GetDlgItemInt(windows.dialog, IDC_ALPHAEDIT, nullptr, TRUE);
+    return GetDlgItemInt(windows.dialog, oracle::kAlphaedit, nullptr, TRUE);
 }
 
-void ExpectDialogStillWorks(const DialogWindows& windows) {
+void ExpectDialogStillWorks(const DialogWindows& windows, expect::Caller caller) {
     // Whatever stroke the storm left open ends here, and with it the confinement.
     SendMessageW(windows.canvas, WM_LBUTTONUP, 0, 0);
 
-    // Swatch (3, 2) is 0xFF008E00; the "50%" preset puts the slider at 128, alpha 127.
-    SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_50PCT, BN_CLICKED), 0);
-    EXPECT_EQ(AlphaFieldNumber(windows), 128u);
-    ASSERT_TRUE(PickCell(windows.palette, 3, 2)) << "the cursor could not reach the palette";
-    EXPECT_EQ(ColourSlot(windows), 0x7F008E00u) << "a pick after the storm";
-    SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
-    EXPECT_EQ(ColourSlot(windows), 0xFF008E00u) << "a preset after the storm";
-    EXPECT_EQ(AlphaFieldNumber(windows), 255u);
+    // A preset, a pick under it, and the first preset, which keeps the picked colour.
+    const oracle::Preset& half = *oracle::FindPreset(oracle::k50pct);
+    const oracle::Preset& opaque = oracle::kPresets[0];
+    const int column = 3, row = 2;
+    const ColourWord swatch = oracle::kSwatchWords[row][column];
+    SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(half.id, BN_CLICKED), 0);
+    expect::Judge(caller, static_cast<UINT>(half.shown), AlphaFieldNumber(windows), "the alpha field after a preset after the storm");
+    if (!PickCell(windows.palette, column, row)) {
+        return expect::Fail(caller, "the cursor after the storm", "on palette cell " + expect::At(column, row),
+                            "somewhere else: something still confines it");
+    }
+    expect::Judge(caller, expect::Word(oracle::WithAlpha(swatch, half.alpha)), expect::Word(ColourSlot(windows)),
+                  "the colour slot after a pick after the storm, cell " + expect::At(column, row));
+    SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(opaque.id, BN_CLICKED), 0);
+    expect::Judge(caller, expect::Word(oracle::WithAlpha(swatch, opaque.alpha)), expect::Word(ColourSlot(windows)),
+                  "the colour slot after a preset after the storm");
+    expect::Judge(caller, static_cast<UINT>(opaque.shown), AlphaFieldNumber(windows), "the alpha field after a preset after the storm");
 
     // An L of two segments: row 20 from x 10 to 60, then column 60 down to row 70.
     Pixels before;
-    ASSERT_TRUE(CopyBitmapPixels(BitmapOf(windows.canvas), &before)) << "the canvas bitmap cannot be locked";
-    SendStroke(windows.canvas, {{10, 20}, {60, 20}, {60, 70}});
+    if (!CopyBitmapPixels(BitmapOf(windows.canvas), &before)) {
+        return expect::Fail(caller, "the canvas bitmap after the storm", "a read lock", "none");
+    }
+    const std::vector<POINT> stroke = {{10, 20}, {60, 20}, {60, 70}};
+    SendStroke(windows.canvas, stroke);
     Pixels after;
     CopyBitmapPixels(BitmapOf(windows.canvas), &after);
-    ASSERT_EQ(after.words.size(), before.words.size());
-    std::size_t wrong = 0;
-    for (int y = 0; y < after.height; ++y) {
-        for (int x = 0; x < after.width; ++x) {
-            const bool onStroke = (y == 20 && x >= 10 && x <= 60) || (x == 60 && y >= 20 && y <= 70);
-            const ColourWord expected = onStroke ? 0xFF008E00u : before.at(x, y);
-            if (after.at(x, y) != expected) ++wrong;
+    if (!expect::Judge(caller, expect::At(before.width, before.height), expect::At(after.width, after.height),
+                       "the canvas bitmap's size after a stroke after the storm")) {
+        return;
+    }
+    Pixels expected = before;
+    for (std::size_t i = 1; i < stroke.size(); ++i) {
+        for (const line_model::Point& p : line_model::LinePixels(before.width, before.height, stroke[i - 1].x,
+                                                                 stroke[i - 1].y, stroke[i].x, stroke[i].y)) {
+            expected.at(p.x, p.y) = oracle::WithAlpha(swatch, opaque.alpha);
         }
     }
-    EXPECT_EQ(wrong, 0u) << "pixels that a stroke after the storm got wrong";
+    expect::ExpectPixels(expected, after, "the canvas after a stroke after the storm", caller);
 }
 
 std::size_t PrivateBytes() {

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/expect.h"
 
 // WM_CLOSE, which must hide the dialog (EndDialog), then DestroyWindow. False
 // when the dialog was still visible after WM_CLOSE. Slow under Xvfb: with no
@@ -33,8 +34,8 @@ ColourWord ColourSlot(const DialogWindows& windows);
 UINT AlphaFieldNumber(const DialogWindows& windows);
 
 // After a storm: a stroke writes exactly its pixels, a pick sets the colour
-// slot, a preset sets the alpha. Reports through gtest.
-void ExpectDialogStillWorks(const DialogWindows& windows);
+// slot, a preset sets the alpha. Reports through gtest, at the caller's line.
+void ExpectDialogStillWorks(const DialogWindows& windows, expect::Caller caller = expect::Caller());
 
 // The process's committed private memory (PagefileUsage; PrivateUsage reads 0
 // under Wine).

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bitmaps.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/robust/dialog_harness.h"
 #include "tests/robust/gdip_census.h"
 #include "tests/robust/storm_seed.h"
@@ -24,7 +24,7 @@ const int kWarmUpRounds = 20;
 // Growth allowed after warm-up: Wine's own heaps round up in blocks of this order.
 const std::size_t kMemoryMargin = 1u << 20;
 
-const int kPresetIds[] = {IDC_OPQ, IDC_75PCT, IDC_50PCT, IDC_25PCT, IDC_TRNS};
+const int kPresetIds[] = {oracle::kOpq, oracle::k75pct, oracle::k50pct, oracle::k25pct, oracle::kTrns};
 
 struct Use {
     long strokes = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/robust/null_pointer_carrier.h"
 
 namespace {
@@ -34,12 +34,12 @@ const struct {
     {WM_HELP, kNullHelp},
     {WM_COPYDATA, kNullCopyData},
 };
-const WPARAM kControlIds[] = {0, IDC_ALPHATRACK, IDC_CANVAS, IDC_PALETTE};
+const WPARAM kControlIds[] = {0, oracle::kAlphatrack, oracle::kCanvas, oracle::kPalette};
 const UINT kSendTimeoutMs = 2000;
 
-const int kOtherIds[] = {IDOK, IDCANCEL, IDC_CANVAS, IDC_ALPHAGROUP, IDC_ALPHATRACK, IDC_ALPHAEDIT,
-                         IDC_PALETTE, 0, 0xFFFF};
-const int kPresetIds[] = {IDC_OPQ, IDC_75PCT, IDC_50PCT, IDC_25PCT, IDC_TRNS};
+const int kOtherIds[] = {IDOK, IDCANCEL, oracle::kCanvas, oracle::kAlphagroup, oracle::kAlphatrack, oracle::kAlphaedit,
+                         oracle::kPalette, 0, 0xFFFF};
+const int kPresetIds[] = {oracle::kOpq, oracle::k75pct, oracle::k50pct, oracle::k25pct, oracle::kTrns};
 const std::uint16_t kExtremes[] = {0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
 const UINT kSliderKeys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT, VK_HOME, VK_END};
 const UINT kNotifyCodes[] = {static_cast<UINT>(NM_CLICK), static_cast<UINT>(NM_RETURN),
@@ -216,7 +216,7 @@ void MessageStorm::DialogMessage() {
         const bool preset = random_() % 100 < 35;
         int id = preset ? Pick(random_, kPresetIds)
                         : (random_() % 3 == 0 ? Pick(random_, kOtherIds) : static_cast<int>(random_() & 0xFFFF));
-        if (id == IDC_CHECKGDIP) id = IDC_ALPHAGROUP;  // its message box has a storm of its own
+        if (id == oracle::kCheckgdip) id = oracle::kAlphagroup;  // its message box has a storm of its own
         const WORD code = random_() % 2 ? BN_CLICKED : static_cast<WORD>(random_());
         LPARAM control = 0;
         if (delivery_ == StormDelivery::InProcess && random_() % 2) {
@@ -234,7 +234,7 @@ void MessageStorm::DialogMessage() {
                                     : (codeRoll < 6 ? Pick(random_, kNotifyCodes) : static_cast<UINT>(random_()));
         const HWND senders[] = {windows_.trackbar, windows_.canvas, windows_.edit, nullptr};
         header_.hwndFrom = Pick(random_, senders);
-        header_.idFrom = random_() % 2 ? IDC_ALPHATRACK : random_() & 0xFFFF;
+        header_.idFrom = random_() % 2 ? oracle::kAlphatrack : random_() & 0xFFFF;
         const StormKind kind = header_.code == static_cast<UINT>(NM_RELEASEDCAPTURE) ? kDialogReleasedCapture
                                                                                       : kDialogNotify;
         Deliver(dialog, WM_NOTIFY, header_.idFrom, reinterpret_cast<LPARAM>(&header_), kind, false);

@@ -1,5 +1,7 @@
 #include "tests/robust/null_pointer_carrier.h"
 
+#include "tests/support/wait.h"
+
 namespace {
 
 const wchar_t kCarrierClass[] = L"Lintrove test: null-pointer carrier";
@@ -56,9 +58,11 @@ HWND StartNullPointerCarrier(HWND programWindow, DWORD waitMs) {
     if (hook == nullptr) return nullptr;
     // The hook runs when the thread next takes a message from its queue.
     PostMessageW(programWindow, WM_NULL, 0, 0);
-    const DWORD start = GetTickCount();
     HWND carrier = nullptr;
-    while ((carrier = FindCarrier(threadId)) == nullptr && GetTickCount() - start < waitMs) Sleep(10);
+    WaitUntil("the carrier's window in the program's thread", waitMs, [&] {
+        carrier = FindCarrier(threadId);
+        return carrier != nullptr;
+    });
     UnhookWindowsHookEx(hook);
     return carrier;
 }

@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/bitmaps.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 #include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
 #include "tests/robust/null_pointer_carrier.h"
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const long kMessagesWhileBoxIsOpen = 100;
 const long kPostedMessages = 40000;
 const long kPostedBurst = 400;
 const DWORD kCarrierWaitMs = 10000;
+const DWORD kBoxWaitMs = 5000;
 
 // Closes the "Check GDI+" message box from a second thread, after a short storm
 // of its own sent into the box's message loop, which re-enters the dialog.
@@ -38,7 +40,7 @@ public:
     bool ShowAndClose() {
         closed_ = false;
         HANDLE thread = CreateThread(nullptr, 0, &VersionBoxCloser::Run, this, 0, nullptr);
-        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
+        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         ++seed_;
@@ -58,11 +60,11 @@ private:
     static DWORD WINAPI Run(void* parameter) {
         auto* self = static_cast<VersionBoxCloser*>(parameter);
         HWND box = nullptr;
-        for (int tries = 0; box == nullptr && tries < 500; ++tries) {
+        const Waited shown = WaitUntil("the \"GDIPlus version\" box", kBoxWaitMs, [&] {
             box = self->VersionBox();
-            if (box == nullptr) Sleep(10);
-        }
-        if (box == nullptr) {
+            return box != nullptr;
+        });
+        if (!shown) {
             // Whatever box came instead is closed, or the storm would wait in its loop for ever.
             for (const std::wstring& caption : CloseDialogBoxesOfThread(self->guiThread_, self->windows_.dialog)) {
                 self->strayCaptions_ += " \"" + Narrow(caption) + "\"";
@@ -173,7 +175,8 @@ TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
 
     const HWND dialog = program.Windows().dialog;
     const HWND carrier = StartNullPointerCarrier(dialog, kCarrierWaitMs);
-    ASSERT_NE(carrier, nullptr) << "no carrier in the program's thread, error " << GetLastError();
+    ASSERT_NE(carrier, nullptr) << "no carrier in the program's thread within " << kCarrierWaitMs / 1000 << " s, error "
+                                << GetLastError();
     // It works: a WM_SETTEXT with lParam 0 empties the caption.
     UINT marker = 1000;
     ASSERT_TRUE(CarryWithNullPointer(carrier, dialog, WM_SETTEXT, 0));
@@ -184,7 +187,7 @@ TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
     bool answering = true;
     for (long i = 0; i < kPostedMessages && answering; ++i) {
         storm.Next();
-        if (i % kPostedBurst == kPostedBurst - 1) answering = WaitUntilHandled(program, ++marker);
+        if (i % kPostedBurst == kPostedBurst - 1) answering = static_cast<bool>(WaitUntilHandled(program, ++marker));
     }
     const DeliveryCounts delivered = storm.Counts().Totals();
     ASSERT_TRUE(answering) << "the program stopped handling its messages after " << delivered.posted

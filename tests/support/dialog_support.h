@@ -20,9 +20,6 @@ bool StartLibrariesOnce();
 // Dispatches whatever is queued for this thread, paints included, then returns.
 void PumpMessages();
 
-// Pumps messages until done() holds or timeoutMs has passed; says whether it held.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
-
 struct DialogWindows {
     HWND dialog = nullptr;
     HWND canvas = nullptr;

@@ -40,16 +40,15 @@ protected:
         pixels.words.assign(static_cast<size_t>(width) * height, 0u);
         return pixels;
     }
-    // The line as the closed form of the native tests has it, not as the
+    // The line as the oracle's closed form has it, not as the
     // program's rasteriser draws it.
     static void line(Pixels& p, int x0, int y0, int x1, int y1, ColourWord colour) {
         for (const line_model::Point& q : line_model::LinePixels(p.width, p.height, x0, y0, x1, y1)) {
             p.at(q.x, q.y) = colour;
         }
     }
-    void expectCanvas(const Pixels& expected) {
-        const Pixels actual = ReadBitmapPixels(canvasBitmap());
-        EXPECT_TRUE(actual.words == expected.words) << DescribeDifferences(expected, actual);
+    void expectCanvas(const Pixels& expected, expect::Caller caller = expect::Caller()) {
+        expect::ExpectPixels(expected, ReadBitmapPixels(canvasBitmap(), caller), "the canvas bitmap", caller);
     }
 
     // What the canvas shows at a client point, read from its window's own DC.

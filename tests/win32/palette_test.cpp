@@ -107,9 +107,9 @@ TEST_F(PaletteTest, PickChangesNothingButTheSlot) {
     EXPECT_EQ(sliderPosition(), 64);
     EXPECT_EQ(fieldText(), L"77");
     const Pixels paletteAfter = ReadBitmapPixels(paletteBitmap());
-    EXPECT_TRUE(paletteAfter.words == paletteBefore.words) << DescribeDifferences(paletteBefore, paletteAfter);
+    expect::ExpectPixels(paletteBefore, paletteAfter, "the palette bitmap after two picks");
     const Pixels canvasAfter = ReadBitmapPixels(canvasBitmap());
-    EXPECT_TRUE(canvasAfter.words == canvasBefore.words) << DescribeDifferences(canvasBefore, canvasAfter);
+    expect::ExpectPixels(canvasBefore, canvasAfter, "the canvas bitmap after two picks");
 }
 
 }  // namespace

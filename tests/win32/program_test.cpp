@@ -4,11 +4,14 @@
 // cannot be created.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/main_dialog.h"
 #include "app/startup.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
+#include "tests/support/program_process.h"
+#include "tests/support/wait.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -38,67 +41,39 @@ private:
     std::wstring path_;
 };
 
-// The main dialog of one process, or null.
-HWND FindMainDialog(DWORD processId) {
-    const std::vector<HWND> found = DialogsCaptioned(L"GDIPlus Lintrove", processId);
-    return found.empty() ? nullptr : found.front();
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     // The program ends here, before the folder it ran in is removed.
-    void TearDown() override {
-        if (process.hProcess != nullptr) {
-            if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process.hProcess, 99);
-                WaitForSingleObject(process.hProcess, 10000);
-            }
-            CloseHandle(process.hProcess);
-            CloseHandle(process.hThread);
-        }
-    }
+    void TearDown() override { program.reset(); }
 
     // Starts the program in the directory and waits for its dialog.
     void start(const std::wstring& workingDirectory) {
-        const std::wstring program = WindowsPathOf(LINTROVE_PROGRAM);
-        std::wstring commandLine = L"\"" + program + L"\"";
-        STARTUPINFOW startup;
-        ZeroMemory(&startup, sizeof startup);
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   workingDirectory.c_str(), &startup, &process))
-            << "cannot start " << Narrow(program) << ", error " << GetLastError();
-        const DWORD startTime = GetTickCount();
-        while ((dialog = FindMainDialog(process.dwProcessId)) == nullptr) {
-            ASSERT_EQ(WaitForSingleObject(process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT))
-                << "the program ended without showing its dialog";
-            ASSERT_LT(GetTickCount() - startTime, 30000u) << "no dialog within 30 s";
-        }
+        program.reset(new ProgramProcess);
+        std::string error;
+        ASSERT_TRUE(program->Start(L"\"" + WindowsPathOf(LINTROVE_PROGRAM) + L"\"", workingDirectory, &error)) << error;
+        dialog = program->Windows().dialog;
     }
 
-    bool stillRunning() const { return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
+    bool stillRunning() const { return program->StillRunning(); }
 
     DWORD closeAndWaitForExit() {
-        PostMessageW(dialog, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-            ADD_FAILURE() << "the program did not end within 30 s of WM_CLOSE";
-            return 0xFFFFFFFF;
-        }
-        DWORD code = 0xFFFFFFFF;
-        GetExitCodeProcess(process.hProcess, &code);
+        const DWORD code = program->CloseAndWait();
+        if (code == ProgramProcess::kDidNotExit) ADD_FAILURE() << "the program did not end after WM_CLOSE";
         return code;
     }
 
-    std::wstring field() const { return WindowText(GetDlgItem(dialog, IDC_ALPHAEDIT)); }
+    std::wstring field() const { return WindowText(GetDlgItem(dialog, oracle::kAlphaedit)); }
 
     DirectoryWithoutCursors noCursors;
-    PROCESS_INFORMATION process = {};
+    std::unique_ptr<ProgramProcess> program;
     HWND dialog = nullptr;
 };
 
+const std::string kStartField = std::to_string(oracle::kStartField);
+
 TEST_F(ProgramTest, RunsWithoutCursorsFolderAndExitsZeroOnClose) {
     ASSERT_NO_FATAL_FAILURE(start(noCursors.path()));
-    EXPECT_EQ(Narrow(field()), "255");
+    EXPECT_EQ(Narrow(field()), kStartField);
     EXPECT_EQ(closeAndWaitForExit(), 0u);
 }
 
@@ -116,7 +91,7 @@ TEST_F(ProgramTest, EscapeAndEnterDoNotEndIt) {
     gui.cbSize = sizeof gui;
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
     HWND focused = gui.hwndFocus;
-    ASSERT_EQ(focused, GetDlgItem(dialog, IDC_ALPHAEDIT)) << "focus is not in the alpha field";
+    ASSERT_EQ(focused, GetDlgItem(dialog, oracle::kAlphaedit)) << "focus is not in the alpha field";
 
     // Through the modal loop, as keys arrive: the dialog manager makes IDCANCEL
     // and IDOK of them. A typed character behind them shows they were served.
@@ -126,9 +101,9 @@ TEST_F(ProgramTest, EscapeAndEnterDoNotEndIt) {
         PostMessageW(focused, WM_KEYUP, key, 0xC0000001);
     }
     PostMessageW(focused, WM_CHAR, L'7', 1);
-    const DWORD startTime = GetTickCount();
-    while (field() == L"255" && GetTickCount() - startTime < 10000) Sleep(10);
-    EXPECT_NE(Narrow(field()), "255") << "the keys were not served";
+    const Waited served = WaitUntil("the typed 7 behind the keys in the alpha field", 10000,
+                                    [&] { return Narrow(field()) != kStartField; });
+    EXPECT_TRUE(served) << served.failure << ": the keys were not served";
     EXPECT_TRUE(stillRunning());
     EXPECT_TRUE(IsWindowVisible(dialog)) << "the keys ended the dialog";
 
@@ -169,7 +144,7 @@ TEST(DialogCreationTest, DialogBoxFailsAtOnceWithoutTheControlClasses) {
     info.cbSize = sizeof info;
     ASSERT_FALSE(GetClassInfoExW(hInstance, L"Picturebox_class", &info)) << "registered: the dialog would run";
     ASSERT_FALSE(GetClassInfoExW(hInstance, L"Palette_class", &info)) << "registered: the dialog would run";
-    EXPECT_EQ(DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamW(hInstance, MAKEINTRESOURCEW(oracle::kMainDialog), nullptr, MainDlgProc, 0), -1);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ protected:
         return fill;
     }
 
-    // The canary-filled bitmap with the line as the closed form of the native
-    // tests has it, written apart from the rasteriser under test.
+    // The canary-filled bitmap with the line as the oracle's closed form has
+    // it, written apart from the rasteriser under test.
     static Pixels Expected(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                            ColourWord colour) {
         Pixels expected = Canaries();
@@ -93,7 +93,7 @@ TEST_F(BitmapTest, LineWritesItsPixelsAndLeavesEveryOtherPixelAlone) {
         Pixels expected = Canaries();
         for (const auto& p : c.written) expected.at(p.first, p.second) = colour;
         const Pixels actual = ReadBitmapPixels(bitmap);
-        EXPECT_TRUE(actual.words == expected.words) << DescribeDifferences(expected, actual);
+        expect::ExpectPixels(expected, actual, "the bitmap after the line");
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(BitmapTest, LongClampedLinesMatchTheClosedForm) {
         DrawLine(bitmap, l[0], l[1], l[2], l[3], 0xFF112233u);
         const Pixels expected = Expected(l[0], l[1], l[2], l[3], 0xFF112233u);
         const Pixels actual = ReadBitmapPixels(bitmap);
-        EXPECT_TRUE(actual.words == expected.words) << DescribeDifferences(expected, actual);
+        expect::ExpectPixels(expected, actual, "the bitmap after the line");
     }
 }
 

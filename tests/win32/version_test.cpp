@@ -7,7 +7,8 @@
 #include <cwchar>
 #include <thread>
 
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
+#include "tests/support/wait.h"
 #include "tests/win32/support/test_support.h"
 #include "version/version_report.h"
 
@@ -145,21 +146,17 @@ std::vector<HWND> VersionBoxes() { return DialogsCaptioned(L"GDIPlus version", G
 
 const DWORD kBoxTimeoutMs = 5000;
 
-bool WaitForBoxes(size_t count) {
-    const DWORD start = GetTickCount();
-    while (VersionBoxes().size() != count) {
-        if (GetTickCount() - start > kBoxTimeoutMs) return false;
-        Sleep(10);
-    }
-    return true;
+// Waits, on a helper thread, until exactly count boxes are open.
+Waited WaitForBoxes(size_t count) {
+    return WaitUntil(std::to_string(count) + " box(es) captioned \"GDIPlus version\"", kBoxTimeoutMs,
+                     [count] { return VersionBoxes().size() == count; });
 }
 
 // When the boxes a helper waits for do not come, it closes whatever dialog
 // boxes the GUI thread has open instead (keep aside), so that the call waiting
 // in one's loop returns and the test fails at once; says what it saw.
-std::string GiveUpWaiting(size_t count, DWORD guiThread, HWND keep) {
-    std::string text = "waited " + std::to_string(kBoxTimeoutMs / 1000) + " s for " + std::to_string(count) +
-                       " box(es) captioned \"GDIPlus version\", saw " + std::to_string(VersionBoxes().size());
+std::string GiveUpWaiting(const Waited& waited, DWORD guiThread, HWND keep) {
+    std::string text = waited.failure + "; saw " + std::to_string(VersionBoxes().size());
     const std::vector<std::wstring> closed = CloseDialogBoxesOfThread(guiThread, keep);
     if (closed.empty()) return text + "; no other box was open";
     text += "; closed instead:";
@@ -196,8 +193,9 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     std::string failure;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) {
-            failure = GiveUpWaiting(1, guiThread, nullptr);
+        const Waited opened = WaitForBoxes(1);
+        if (!opened) {
+            failure = GiveUpWaiting(opened, guiThread, nullptr);
             return;
         }
         HWND box = VersionBoxes().front();
@@ -224,18 +222,20 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
     const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
     SeenBox first, second;
     std::atomic<bool> bothSeen{false}, dialogEnabled{false};
-    std::string failure;
+    std::string failure, closing;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
-        if (!WaitForBoxes(1)) {
-            failure = GiveUpWaiting(1, guiThread, dialog);
+        const Waited opened = WaitForBoxes(1);
+        if (!opened) {
+            failure = GiveUpWaiting(opened, guiThread, dialog);
             return;
         }
         HWND firstBox = VersionBoxes().front();
         dialogEnabled = IsWindowEnabled(dialog) != FALSE;
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
-        if (!WaitForBoxes(2)) {
-            failure = GiveUpWaiting(2, guiThread, dialog);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
+        const Waited both = WaitForBoxes(2);
+        if (!both) {
+            failure = GiveUpWaiting(both, guiThread, dialog);
             return;
         }
         HWND secondBox = nullptr;
@@ -246,13 +246,19 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
         second = Inspect(secondBox);
         bothSeen = true;
         PressOk(secondBox);
-        WaitForBoxes(1);
+        const Waited secondClosed = WaitForBoxes(1);
+        if (!secondClosed) {
+            // OK on the second box did not close it: whatever is open goes, so that the call returns.
+            closing = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
+            return;
+        }
         PressOk(firstBox);
     });
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(oracle::kCheckgdip)));
     helper.join();
     ASSERT_TRUE(bothSeen) << failure;
+    EXPECT_EQ(closing, "") << "the second box did not close on its OK";
     EXPECT_TRUE(dialogEnabled) << "the dialog was disabled while the box was open";
     EXPECT_EQ(Narrow(first.text), Narrow(expected));
     EXPECT_EQ(Narrow(second.text), Narrow(expected));

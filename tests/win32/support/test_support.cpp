@@ -4,23 +4,22 @@
 
 #include "platform/bitmaps.h"
 #include "platform/shared_handles.h"
-#include "res/resource.h"
+#include "tests/oracle/facts.h"
 
-Pixels ReadBitmapPixels(GpBitmap* bitmap) {
+Pixels ReadBitmapPixels(GpBitmap* bitmap, expect::Caller caller) {
     Pixels pixels;
-    if (!CopyBitmapPixels(bitmap, &pixels)) ADD_FAILURE() << "the bitmap could not be locked for reading";
+    if (!CopyBitmapPixels(bitmap, &pixels)) expect::Fail(caller, "the bitmap", "a read lock", "none");
     return pixels;
 }
 
-void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels) {
+void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels, expect::Caller caller) {
     BitmapData data;
     if (!LockWholeBitmap(bitmap, kLockReadWrite, &data)) {
-        ADD_FAILURE() << "the bitmap could not be locked for writing";
+        expect::Fail(caller, "the bitmap", "a write lock", "none");
         return;
     }
-    if (static_cast<int>(data.Width) != pixels.width || static_cast<int>(data.Height) != pixels.height) {
-        ADD_FAILURE() << "bitmap size differs from the pixels written";
-    } else {
+    if (expect::Judge(caller, expect::At(static_cast<int>(data.Width), static_cast<int>(data.Height)),
+                      expect::At(pixels.width, pixels.height), "the size of the pixels written to the bitmap")) {
         for (int y = 0; y < pixels.height; ++y) {
             ColourWord* row = reinterpret_cast<ColourWord*>(static_cast<unsigned char*>(data.Scan0) +
                                                             static_cast<ptrdiff_t>(y) * data.Stride);
@@ -33,26 +32,6 @@ void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels) {
 std::string Hex(ColourWord word) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
-}
-
-std::string DescribeDifferences(const Pixels& expected, const Pixels& actual, size_t limit) {
-    if (expected.width != actual.width || expected.height != actual.height) {
-        return "sizes differ: " + std::to_string(expected.width) + "x" + std::to_string(expected.height) +
-               " expected, " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " found";
-    }
-    std::string text;
-    size_t count = 0;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (expected.at(x, y) == actual.at(x, y)) continue;
-            if (count++ < limit) {
-                text += "(" + std::to_string(x) + "," + std::to_string(y) + ") expected " +
-                        Hex(expected.at(x, y)) + " found " + Hex(actual.at(x, y)) + "\n";
-            }
-        }
-    }
-    if (count > limit) text += std::to_string(count) + " pixels differ in all\n";
     return text;
 }
 
@@ -92,4 +71,4 @@ void MainDialogTest::setSlot(ColourWord colour) const { SetWindowLongW(canvas, 0
 
 int MainDialogTest::sliderPosition() const { return static_cast<int>(SendMessageW(trackbar, TBM_GETPOS, 0, 0)); }
 
-std::wstring MainDialogTest::fieldText() const { return WindowText(item(IDC_ALPHAEDIT)); }
+std::wstring MainDialogTest::fieldText() const { return WindowText(item(oracle::kAlphaedit)); }

@@ -10,16 +10,14 @@
 
 #include "platform/platform.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/expect.h"
 
 // The pixels of a bitmap, copied out through a whole read lock; a lock that
-// fails is a test failure.
-Pixels ReadBitmapPixels(GpBitmap* bitmap);
+// fails is a test failure at the caller's line.
+Pixels ReadBitmapPixels(GpBitmap* bitmap, expect::Caller caller = expect::Caller());
 
 // Overwrites every pixel of the bitmap with the given words (sizes must agree).
-void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels);
-
-// The points at which two pixel copies differ, as "(x,y) was -> now" lines.
-std::string DescribeDifferences(const Pixels& expected, const Pixels& actual, size_t limit = 8);
+void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels, expect::Caller caller = expect::Caller());
 
 // The directory of this test executable, with a trailing backslash.
 std::wstring ThisExecutableDirectory();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "probe_words.h"
+#include "tests/support/probe_words.h"
 
 class CanvasWordsReader {
 public:

@@ -1,4 +1,4 @@
-#include "canvas_words_reader.h"
+#include "tests/support/canvas_words_reader.h"
 
 #include <algorithm>
 
