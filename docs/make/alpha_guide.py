@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
 from harness import (CANVAS, WHITE, Failure, Hex, Probe, Session,  # noqa: E402
                      everywhere, off, oracle, write_png)
-from oracle import swatch_word  # noqa: E402
+from oracle import swatch_word, with_alpha  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
 PRESETS = [(p.text, p.control_id, p.position, str(p.shown)) for p in oracle.PRESETS]
@@ -51,10 +51,6 @@ def alpha_of(word):
 
 def rgb_of(word):
     return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
-
-
-def with_alpha(rgb_word, alpha):
-    return (alpha << 24) | (rgb_word & 0xFFFFFF)
 
 
 def over(word, under):
@@ -314,7 +310,8 @@ def presets_and_eraser(probe, pictures):
         crossed_before = probe.word(*crossed)
         label, button, position, shown = PRESETS[4]
         eraser = s.preset(button, position, shown)
-        session.expect(eraser, Hex(with_alpha(colour, 0)), "the colour slot after TRNS: the swatch under alpha 0")
+        session.expect(eraser, Hex(with_alpha(colour, oracle.alpha_from_position(position))),
+                       "the colour slot after TRNS: the swatch under its alpha")
         s.stroke(column_band(ERASER_X, ERASER_COLUMNS, ERASER_Y[0], ERASER_Y[1]), eraser)
         s.end_stroke()
         erased = rect_points(ERASER_X, ERASER_Y[0], ERASER_X + ERASER_COLUMNS - 1, ERASER_Y[1])

@@ -18,7 +18,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
-from harness import OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Session, shows  # noqa: E402
+from harness import OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Session, oracle, shows  # noqa: E402
 
 
 def wave(x0, x1, y, amplitude, period, step=12):
@@ -41,33 +41,34 @@ def main():
     with Session(name="screenshot") as s:
         canvas = s.canvas
 
-        def alpha(button, value):
+        def alpha(button):
+            value = oracle.PRESET_BY_ID[button].alpha
             s.press_button(button)
             s.expect_soon(lambda: s.probe.slot() >> 24, value, "the colour slot's alpha after a preset")
 
-        # (swatch cell, alpha button, alpha, stroke), over the whole 382 x 382 bitmap.
+        # (swatch cell, alpha button, stroke), over the whole 382 x 382 bitmap.
         strokes = [
-            ((11, 1), OPQ, 0xFF, wave(30, 350, 65, 32, 160)),
-            ((11, 3), PCT75, 0xBF, wave(30, 350, 120, 43, 200)),
-            ((10, 2), PCT50, 0x7F, wave(30, 350, 175, 54, 120)),
-            ((5, 6), PCT25, 0x3F, [(60, 32), (140, 315), (220, 32), (300, 315)]),
-            ((0, 0), OPQ, 0xFF, [(40, 260), (120, 260), (170, 315), (260, 315), (320, 260), (350, 260)]),
-            ((3, 4), PCT50, 0x7F, [(30, 345), (350, 345)]),
+            ((11, 1), OPQ, wave(30, 350, 65, 32, 160)),
+            ((11, 3), PCT75, wave(30, 350, 120, 43, 200)),
+            ((10, 2), PCT50, wave(30, 350, 175, 54, 120)),
+            ((5, 6), PCT25, [(60, 32), (140, 315), (220, 32), (300, 315)]),
+            ((0, 0), OPQ, [(40, 260), (120, 260), (170, 315), (260, 315), (320, 260), (350, 260)]),
+            ((3, 4), PCT50, [(30, 345), (350, 345)]),
         ]
         # Each move is handled before the next one goes (Wine merges the moves
         # that queue up while the program is busy), so every segment is drawn.
-        for (column, row), button, value, points in strokes:
-            alpha(button, value)
+        for (column, row), button, points in strokes:
+            alpha(button)
             s.pick(column, row)
             s.draw(points)
             # Two more beside it make a line that shows at this size.
             for offset in (1, 2):
                 s.draw([(x, y + offset) for x, y in points])
         # An eraser through the middle of it all.
-        alpha(TRNS, 0)
+        alpha(TRNS)
         for offset in range(12):
             s.draw([(184 + offset, y) for y in range(10, 371, 20)])
-        alpha(OPQ, 0xFF)
+        alpha(OPQ)
 
         # The dialog as a person sees it: framed, and the active window.
         s.activate()

@@ -3,6 +3,8 @@ folder without cursor files."""
 
 import tempfile
 
+import oracle
+
 from harness import (ALPHA_EDIT, BLACK, OPQ, PCT25, PCT50, PCT75, LintroveTest, copy_exe_alone, polyline_points,
                      shows, xinput)
 
@@ -25,8 +27,9 @@ class Ending(LintroveTest):
                 s.expect(s.program.running(), True, "the program running after %s" % name)
         # Enter on a focused preset presses it, and the dialog stays.
         s.key("Return")
-        s.expect_soon(s.field, "192", "the alpha field after Enter on 75%")
-        s.expect_soon(self.probe.slot, 0xBF000000, "the colour slot after Enter on 75%")
+        preset = oracle.PRESET_BY_ID[PCT75]
+        s.expect_soon(s.field, str(preset.shown), "the alpha field after Enter on 75%")
+        s.expect_soon(self.probe.slot, oracle.with_alpha(0, preset.alpha), "the colour slot after Enter on 75%")
         s.key("Escape")
         s.key("Tab")
         s.expect_soon(self.probe.focus, PCT25, "the focus after Escape and Tab")

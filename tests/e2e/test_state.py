@@ -96,7 +96,9 @@ class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
         s = self.session
         left, top, width, height = self.probe.client(PALETTE)
-        s.expect((height - 1) >> 4, 11, "the cell row of the palette's last pixel row (height %d)" % height)
+        last_row = oracle.SWATCH_ROWS - 1
+        s.expect(oracle.pick_cell(0, height - 1)[1], last_row,
+                 "the cell row of the palette's last pixel row (height %d)" % height)
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
             (None, (40, 20), (2, 1)),
