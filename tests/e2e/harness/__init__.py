@@ -23,3 +23,4 @@ from .screen import (BLACK, WHITE, Miss, Shot, all_of, distance, everywhere, gra
 from .session import Program, Session  # noqa: F401
 from .unit import LintroveTest, copy_exe_alone  # noqa: F401
 from . import xinput  # noqa: F401
+from .xinput import focus_dialog_window  # noqa: F401

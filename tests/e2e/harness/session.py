@@ -1,6 +1,6 @@
 """One session of the program under test, from its start to its end: the
 GdipLintrove process in the tree's Wine session, the probe that reads it, the
-dialog given the focus, real input that waits until the program has handled
+dialog given the X focus (as a window manager would at a click), real input that waits until the program has handled
 it, reads of its state, the judgement of what it holds and shows (with the
 screenshot of a failure kept), and the end of everything it started.
 
@@ -54,6 +54,7 @@ class Program:
                        timeout=STARTUP_TIMEOUT, what="the dialog \"GDIPlus Lintrove\" and its controls")
             if not self.running():
                 raise Failure("GdipLintrove ended before its dialog showed")
+            xinput.focus_dialog_window(self.process.pid)
         except Failure as failure:
             failure.note = self.output()
             raise

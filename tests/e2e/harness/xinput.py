@@ -5,7 +5,7 @@ ever: each xdotool has X_TIMEOUT seconds."""
 
 import subprocess
 
-from .config import X_TIMEOUT, session_env
+from .config import STARTUP_TIMEOUT, X_TIMEOUT, session_env
 from .judge import Failure, wait_until
 
 
@@ -22,6 +22,44 @@ def xdotool(*args, capture=False):
         raise Failure("%s failed with exit code %d: %s" % (" ".join(command), run.returncode, run.stderr.strip()),
                       kind="harness")
     return run.stdout
+
+
+def focus_dialog_window(pid=None, env=None):
+    """Gives the X input focus to the dialog "GDIPlus Lintrove" (of the Wine
+    process pid, or the only one on the display), once its window shows, as
+    the window manager of a desktop does when a person clicks a window;
+    returns the X window. A bare Xvfb has no window manager and its focus
+    stays PointerRoot, and Wine 10 grabs the X pointer for ClipCursor only
+    while one of its windows has the X focus: without this a stroke lets the
+    pointer leave the canvas (Wine 8 grabs it either way). Every Session
+    calls this when its program starts; env is the environment of the X
+    display (default: the session's)."""
+    env = env or session_env()
+    of_process = ["--pid", pid] if pid is not None else []
+
+    def x(*args):
+        """xdotool's words on stdout; a search that finds nothing is no error here."""
+        command = ["xdotool"] + [str(a) for a in args]
+        try:
+            return subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True, timeout=X_TIMEOUT).stdout.split()
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not finish within %g s (is the X server hung?)" % (" ".join(command), X_TIMEOUT),
+                          kind="harness")
+
+    def shown():
+        found = x("search", "--all", "--onlyvisible", *of_process, "--name", "^GDIPlus Lintrove$")
+        return found[0] if len(found) == 1 else None
+
+    window = wait_until(shown, timeout=STARTUP_TIMEOUT, what="the one X window of the dialog%s"
+                        % (" of process %d" % pid if pid is not None else ""))
+
+    def focused():
+        x("windowfocus", window)
+        return x("getwindowfocus") == [window]
+
+    wait_until(focused, what="the X focus on the dialog's window %s" % window)
+    return window
 
 
 def move(x, y):
