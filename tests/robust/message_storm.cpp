@@ -7,6 +7,7 @@
 #include "tests/oracle/facts.h"
 #include "tests/robust/null_pointer_carrier.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -183,9 +184,11 @@ bool NullPointerKindsLostAcrossThreads(std::vector<StormKind>* lost) {
         const HANDLE thread = CreateThread(nullptr, 0, SendFromOtherThread, send, 0, nullptr);
         if (thread != nullptr) threads.push_back(thread);
     }
-    const bool ended = threads.size() == sends.size() && PumpUntil([&threads] {
-        return WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0) == WAIT_OBJECT_0;
-    }, 3 * kStormSendTimeoutMs);
+    const bool ended = threads.size() == sends.size() &&
+                       WaitUntil("the storm's sending threads to end", 3 * kStormSendTimeoutMs, [&threads] {
+                           return WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
+                                                         0) == WAIT_OBJECT_0;
+                       }, WhileWaiting::PumpMessages);
     probeSends = nullptr;
     DestroyWindow(window);
     for (HANDLE thread : threads) CloseHandle(thread);
