@@ -72,7 +72,13 @@ describe() {
 failed=()
 for tree in "${trees[@]}"; do
   echo "== $tree: $(describe "$tree")"
-  case $tree in win32 | win64) testing=$tree ;; esac
+  # A soak or a picture command using the tree's Wine session is waited for,
+  # saying so, rather than stopped under its feet.
+  case $tree in
+    win32 | win64)
+      if ! "$root/tools/wine-session.sh" wait "$build/$tree"; then failed+=("$tree"); continue; fi
+      testing=$tree ;;
+  esac
   run_step ctest --test-dir "$build/$tree" --output-on-failure -j "$jobs" || failed+=("$tree")
   testing=
 done

@@ -6,26 +6,30 @@
 #
 # A session belongs to the run that started it (the caller's process, or
 # $LINTROVE_SESSION_OWNER): while that run lives, no other start or stop
-# touches it, and fails saying whose it is. A session whose run is gone is
-# ended by the next start. Only processes proven to be the session's own
-# (pid and start time recorded) are ended.
+# touches it. A start (or a wait) then waits until that run has ended, saying
+# once whose the session is, for at most $LINTROVE_SESSION_WAIT seconds
+# (default 1800), and then fails; a stop fails at once. A session whose run is
+# gone is ended by the next start. Only processes proven to be the session's
+# own (pid and start time recorded) are ended.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
-usage="usage: tools/wine-session.sh start|stop BUILD_DIR
-Starts or stops the Wine session (Xvfb, prefix, wineserver) of a cross build tree.
+usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
+Starts or stops the Wine session (Xvfb, prefix, wineserver) of a cross build
+tree, or waits until no other run that is still going owns it.
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
-default: the caller)."
+default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
+waits for another run's session to end; default 1800)."
 . "$tools/command.sh"
 . "$tools/wine-env.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;
-  start | stop) ;;
-  *) usage_error "expected start or stop" ;;
+  start | stop | wait) ;;
+  *) usage_error "expected start, stop or wait" ;;
 esac
-if [ $# -ne 2 ]; then usage_error "expected start|stop BUILD_DIR"; fi
+if [ $# -ne 2 ]; then usage_error "expected start|stop|wait BUILD_DIR"; fi
 action=$1
 build=$(cd "$2" && pwd)
 state="$build/wine"
@@ -35,18 +39,34 @@ wine_env "$state/prefix"
 # the servers started here (flock -o), or it would be held as long as they run.
 # A start may make the tree's Wine prefix first (tools/wine-prefix.sh waits up
 # to 10 minutes for another run's and then up to 10 minutes for wineboot), so
-# the wait for the lock ends after 25 minutes.
+# the wait for the lock ends after 25 minutes (exit 76). A start or wait that
+# finds the session another live run's (exit 75) lets go of the lock, so that
+# the owner can stop it, and tries again a little later.
+in_use=75
 if [ "${LINTROVE_SESSION_LOCKED:-}" != 1 ]; then
   owner=${LINTROVE_SESSION_OWNER:-$PPID}
-  status=0
-  LINTROVE_SESSION_OWNER=$owner LINTROVE_SESSION_LOCKED=1 flock -o -w 1500 -E 75 "$build/wine.lock" \
-    "$0" "$action" "$build" || status=$?
-  if [ "$status" -eq 75 ]; then
-    echo "wine-session: waited 25 minutes for the lock of the Wine session of $build ($build/wine.lock)," \
-      "which another start or stop held, in vain" >&2
-    exit 1
-  fi
-  exit "$status"
+  limit=${LINTROVE_SESSION_WAIT:-1800}
+  case $limit in '' | *[!0-9]*) usage_error "LINTROVE_SESSION_WAIT takes whole seconds, not '$limit'" ;; esac
+  deadline=$((SECONDS + limit))
+  said=
+  while :; do
+    status=0
+    LINTROVE_SESSION_OWNER=$owner LINTROVE_SESSION_LOCKED=1 LINTROVE_SESSION_SAID=$said \
+      flock -o -w 1500 -E 76 "$build/wine.lock" "$0" "$action" "$build" || status=$?
+    if [ "$status" -eq 76 ]; then
+      echo "wine-session: waited 25 minutes for the lock of the Wine session of $build ($build/wine.lock)," \
+        "which another start or stop held, in vain" >&2
+      exit 1
+    fi
+    if [ "$status" -ne "$in_use" ]; then exit "$status"; fi
+    said=1
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "wine-session: the Wine session of $build still belongs to another run after $limit s;" \
+        "giving up (LINTROVE_SESSION_WAIT sets how long to wait)" >&2
+      exit 1
+    fi
+    sleep 2
+  done
 fi
 owner=$LINTROVE_SESSION_OWNER
 
@@ -55,15 +75,25 @@ read_pair() {
   cat "$1" 2>/dev/null || true
 }
 
-# in_use: fails when the session belongs to another run that is still alive.
+# check_not_in_use: when the session belongs to another run that is still
+# alive, a stop fails, and a start or wait says so (once) and exits $in_use
+# for the loop above to try again.
 check_not_in_use() {
-  local pid start
+  local pid start whose
   read -r pid start <<<"$(read_pair "$state/owner")"
   if [ -n "${pid:-}" ] && [ "$pid" != "$owner" ] && is_process "$pid" "${start:-}"; then
-    echo "wine-session: the Wine session of $build belongs to another run that is still going" \
-      "(pid $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" | cut -c1-120)); wait for it to end," \
-      "or give this run a build folder of its own (LINTROVE_BUILD)" >&2
-    exit 1
+    whose="the Wine session of $build belongs to another run that is still going (pid $pid: $(tr '\0' ' ' \
+      <"/proc/$pid/cmdline" | cut -c1-120))"
+    if [ "$action" = stop ]; then
+      echo "wine-session: $whose; wait for it to end, or give this run a build folder of its own" \
+        "(LINTROVE_BUILD)" >&2
+      exit 1
+    fi
+    if [ -z "${LINTROVE_SESSION_SAID:-}" ]; then
+      echo "wine-session: $whose; waiting for it to end (at most ${LINTROVE_SESSION_WAIT:-1800} s;" \
+        "a build folder of its own, LINTROVE_BUILD, would not wait)" >&2
+    fi
+    exit "$in_use"
   fi
 }
 
@@ -132,4 +162,5 @@ handle_interrupts
 case "$action" in
   start) start_session ;;
   stop) check_not_in_use; stop_session ;;
+  wait) check_not_in_use ;;
 esac

@@ -41,8 +41,8 @@ COMMANDS = [
     ("tools/test.sh", ["extra"]),
     ("tools/package.sh", ["extra"]),
     ("bench/run.sh", ["extra"]),
-    ("tests/e2e/alpha-guide.sh", ["some-dir", "extra"]),
-    ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
+    ("docs/make/alpha-guide.sh", ["some-dir", "extra"]),
+    ("docs/make/readme-screenshot.sh", ["picture.png", "extra"]),
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
 ]
 

@@ -4,7 +4,9 @@ random sessions to check the program against step by step.
 It follows the program's documented rules, never its code, and takes each of
 them from the tests' oracle (tests/oracle): the line's pixels, the alpha rule
 with the five presets, the swatch table and the pick's cell (x >> 4, y >> 4 of
-the cursor when the press is handled). Its own are the rule that a keyboard
+the cursor when the press is handled; a row outside the table leaves the
+colour slot as it was, the program's choice where the rules leave it open).
+Its own are the rule that a keyboard
 move of the slider changes only the field until the next release of the
 slider, preset or pick, the cursor held inside the canvas's client area during
 a stroke, and the "Check GDI+" box, which changes none of these.
@@ -129,11 +131,16 @@ class Model:
     # The palette.
 
     def pick(self, cx, cy):
+        """A press handled with the cursor at palette client point (cx, cy): a
+        cell in a row of the table gives its swatch, or black for a column past
+        the table (a negative x too). A row above or below the table has no
+        documented swatch; the program reads none and leaves the colour slot
+        as it was."""
         column, row = oracle.pick_cell(cx, cy)
-        # A row outside the table has no documented swatch: the program's choice
-        # is black, as for a column outside it.
         swatch = oracle.picked_swatch(column, row)
-        self.slot = oracle.picked_colour(0 if swatch is None else swatch, self.pos)
+        if swatch is None:
+            return
+        self.slot = oracle.picked_colour(swatch, self.pos)
 
     # The version box: it changes none of the above, and takes the focus.
 

@@ -37,35 +37,20 @@ STAND_IN = textwrap.dedent("""
 
 class ProbeAnswers(unittest.TestCase):
     def setUp(self):
-        self.saved = dict(harness.CONFIG), harness.session_env
-        harness.session_env = lambda: dict(os.environ)
         self.probe = None
 
     def tearDown(self):
         if self.probe:
             self.probe.close()
-        harness.CONFIG.clear()
-        harness.CONFIG.update(self.saved[0])
-        harness.session_env = self.saved[1]
 
     def start(self):
-        """The harness's Probe, on the stand-in: [loader, probe] is python3 -c STAND_IN."""
-        harness.CONFIG.update(loader=sys.executable, probe="-c")
-        original = harness.subprocess.Popen
-
-        def popen(args, **kwargs):
-            return original(list(args) + [STAND_IN], **kwargs)
-
-        harness.subprocess.Popen = popen
-        try:
-            self.probe = harness.Probe()
-        finally:
-            harness.subprocess.Popen = original
+        """The harness's Probe, on the stand-in."""
+        self.probe = harness.Probe(command=[sys.executable, "-c", STAND_IN], env=dict(os.environ))
         return self.probe
 
     def test_a_late_answer_is_not_taken_for_the_next_one(self):
         probe = self.start()
-        with self.assertRaises(AssertionError) as failed:
+        with self.assertRaises(harness.Failure) as failed:
             probe.ask("slow", timeout=0.2)
         self.assertIn("did not answer 'slow'", str(failed.exception))
         self.assertIn("the stand-in is slow", str(failed.exception))
@@ -78,7 +63,7 @@ class ProbeAnswers(unittest.TestCase):
         self.assertEqual(probe.ask("first", timeout=10), "first-answer")
         for asked in ("end", "after"):
             with self.subTest(asked=asked):
-                with self.assertRaises(AssertionError) as failed:
+                with self.assertRaises(harness.Failure) as failed:
                     probe.ask(asked, timeout=10)
                 message = str(failed.exception)
                 self.assertRegex(message, "the probe (ended while asked 'end'|could not be asked 'after'"

@@ -6,14 +6,15 @@ set -euo pipefail
 usage() {
   cat <<'EOF'
 Usage: tests/e2e/random-sessions.sh [--64] [--sessions N] [--seed S] [--actions K]
-                                    [--replay FILE] [--no-shrink]
+                                    [--replay FILE] [--no-shrink] [--keep-going]
 
 Runs N random sessions of real X input (xdotool) against GdipLintrove.exe, each
 in a fresh program, and checks every action against an independent model of the
 program: the colour slot, the slider and the alpha field after each action, every
 stored word of the canvas bitmap after each stroke, the canvas's screen pixels at
-the end. A session that diverges is shrunk to the smallest one that still does,
-printed with the command that replays it, and saved with its screenshots.
+the end. The first session that diverges is shrunk to the smallest one that
+still does (at most 15 minutes, a fresh program a try), printed with the command
+that replays it and saved with its screenshots, and the run stops there, exit 1.
 Ends with one line: sessions, actions, strokes, words compared, divergences.
 
   --64           the 64-bit program under wine64 (default: the 32-bit one under wine)
@@ -23,12 +24,14 @@ Ends with one line: sessions, actions, strokes, words compared, divergences.
   --actions K    actions per session (default 30)
   --replay FILE  runs the session saved in FILE (a shrunk session) instead
   --no-shrink    reports a divergence as found, without shrinking it
+  --keep-going   runs every session, shrinking and reporting each divergence
   -h, --help     this text
 
 It builds what is out of date in the tree (build/win32 or build/win64) and runs in
-that tree's Wine session on an Xvfb of its own, which it starts and stops: not
-while tools/test.sh runs in the same build tree. Screenshots and shrunk sessions
-go to TREE/random-sessions/.
+that tree's Wine session on an Xvfb of its own, which it starts and stops. While
+another run uses that session (tools/test.sh, another soak, a picture command
+in the same build folder) it waits for it to end, saying so, for at most 30
+minutes. Screenshots and shrunk sessions go to TREE/random-sessions/.
 
 Environment:
   LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
@@ -69,6 +72,7 @@ while [ $# -gt 0 ]; do
       [ -f "$2" ] || fail_usage "no such session file: $2"
       args+=(--replay "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift ;;
     --no-shrink) args+=(--no-shrink) ;;
+    --keep-going) args+=(--keep-going) ;;
     *) fail_usage "unknown option or argument: $1" ;;
   esac
   shift
@@ -88,7 +92,7 @@ handle_interrupts
 configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
 build_tree "$tree" GdipLintrove cursors lintrove_probe
 
-say "starting the $arch tree's Wine session (log: $tree/wine/wineboot.log)"
+say "starting the $arch tree's Wine session, or waiting for the run that has it (log: $tree/wine/wineboot.log)"
 "$root/tools/wine-session.sh" start "$tree"
 session=1
 

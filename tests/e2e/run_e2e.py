@@ -34,11 +34,8 @@ def main():
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
 
-    harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
-                          probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots),
-                          loader=args.loader, archive=args.archive and os.path.abspath(args.archive))
-    harness.oracle.use_build_tree(harness.CONFIG["build"])
-    os.makedirs(harness.CONFIG["shots"], exist_ok=True)
+    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=args.shots, loader=args.loader,
+                      archive=args.archive)
 
     loader = unittest.TestLoader()
     if args.names:

@@ -10,13 +10,14 @@ used under and closed, in any order. Each session runs in a fresh program with
 xdotool input only. After every action the colour slot, the slider and the field
 (and the number of version boxes) are compared with the model; after every
 stroke every stored word of the canvas bitmap; at the end the canvas's screen
-pixels against the model's words over white. A session that diverges is cut
-down to the smallest one that still diverges the same way, and printed with the
-command that replays it.
+pixels against the model's words over white. The first session that diverges
+is cut down to the smallest one that still diverges the same way, and printed
+with the command that replays it; the run then stops (--keep-going runs every
+session and reports each).
 
   sessions.py --build TREE --exe EXE --probe PROBE --shots DIR [--loader LOADER]
               [--seed S] [--sessions N] [--actions K] [--seeds LIST]
-              [--replay FILE] [--no-shrink] [--replay-command CMD]
+              [--replay FILE] [--no-shrink] [--keep-going] [--replay-command CMD]
 
 Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
 or the comma-separated LIST, in which "fresh" stands for a seed drawn afresh.
@@ -36,8 +37,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
-from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE, Canvas, Probe, Program, grab,  # noqa: E402
-                     move, move_surely, press, release, wait_until, xdotool)
+from harness import (ALPHA_TRACK, CHECK_GDIP, PALETTE, Failure, Miss, Probe, Session, fmt, grab,  # noqa: E402
+                     xinput)
 import model  # noqa: E402
 from model import PALETTE_SIZE, PRESET_NAMES, Model  # noqa: E402
 
@@ -46,20 +47,14 @@ KEYS = ["Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"]
 SCREEN_TOLERANCE = 2  # per channel, as the alpha guide allows
 CHECK_TIMEOUT = 8.0  # how long a read may take to come to what the model says
 MARGIN = 60  # how far outside the canvas a stroke's points may lie
-BUSY_REACH = 60  # how far left of the palette a busy pick's pointer may go
+# How far past the palette's client area a busy pick's pointer may go, within
+# the dialog: to the left (the alpha group), right (the dialog's edge), above
+# (the palette's top margin) and below (the dialog under the palette).
+BUSY_LEFT, BUSY_RIGHT, BUSY_ABOVE, BUSY_BELOW = 60, 18, 8, 150
 
-
-class Divergence(Exception):
-    def __init__(self, kind, index, message, shot=None):
-        super().__init__(message)
-        self.kind = kind
-        self.index = index  # the action after which it showed; len(actions) for the end
-        self.message = message
-        self.shot = shot
-
-
-class HarnessError(Exception):
-    """The session could not be run as generated (not a finding about the program)."""
+# A Failure of one of these kinds is not a finding about the program: the
+# session could not be run as generated, or the program not started.
+UNRUN = ("harness", "start")
 
 
 # --------------------------------------------------------------------------
@@ -79,11 +74,12 @@ def generate(seed, count):
         elif kind == "pick":
             pick = ["pick", edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)]
             if rng.random() < 0.3:
-                # Pressed while the program is busy, and the pointer moved on
-                # before it handles the press: within the dialog (where Wine
-                # follows the pointer), left of the palette or right of it
-                # (columns out of the table), over its rows.
-                pick += [rng.randint(-BUSY_REACH, PALETTE_SIZE + 18), edge_biased(rng, PALETTE_SIZE)]
+                pick += busy_point(rng)
+                if not (0 <= pick[3] < PALETTE_SIZE and 0 <= pick[4] < PALETTE_SIZE):
+                    # A pick of a colour other than black first (any row but
+                    # the first): a pick that stores black and one that leaves
+                    # the slot alone then differ.
+                    actions.append(["pick", rng.randrange(PALETTE_SIZE), rng.randrange(16, PALETTE_SIZE)])
             actions.append(pick)
         elif kind == "preset":
             actions.append(["preset", rng.choice(list(PRESET_IDS))])
@@ -99,7 +95,24 @@ def generate(seed, count):
         elif kind == "ok" and boxes > 0:
             actions.append(["ok"])
             boxes -= 1
-    return actions
+    return actions[:count]
+
+
+def busy_point(rng):
+    """Where the pointer is, in palette client pixels, when the program gets to
+    a press made while it was busy: within the dialog (where Wine follows the
+    pointer), on the palette, left or right of it (columns out of the table,
+    over its rows), or above or below it (rows out of the table), so that
+    every branch of the pick's rule is met."""
+    inside_x, inside_y = edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)
+    side = rng.choice(["on", "left", "right", "above", "below", "below right", "below left"])
+    x = {"left": -rng.randint(1, BUSY_LEFT), "right": PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT)}.get(side, inside_x)
+    y = {"above": -rng.randint(1, BUSY_ABOVE), "below": PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)}.get(side, inside_y)
+    if side == "below right":
+        x, y = PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT), PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
+    if side == "below left":
+        x, y = -rng.randint(1, BUSY_LEFT), PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
+    return [x, y]
 
 
 def edge_biased(rng, size):
@@ -198,32 +211,23 @@ def where(index, action):
     return "after action %d (%s)" % (index + 1, describe(action))
 
 
-def fmt(value):
-    return "0x%08X" % value if isinstance(value, int) and value > 0xFFFF else repr(value)
-
-
 class Runner:
     def __init__(self, probe, keep_shots=True):
         self.probe = probe
         self.keep_shots = keep_shots
         self.counts = {"actions": 0, "strokes": 0, "words": 0}
 
-    # Reads and waits --------------------------------------------------------
+    # Judgement ----------------------------------------------------------------
 
-    def idle(self):
-        """Waits until the program's GUI thread has handled every mouse and key
-        message that reached it (asked twice, so that an X event on its way in
-        when the first answer left has landed too)."""
-        def quiet():
-            return self.probe.ask("queued") == "0x0" and self.probe.ask("queued") == "0x0"
-
-        wait_until(quiet, timeout=harness.STEP_TIMEOUT, interval=0.005, what="the program to handle its input")
+    def diverged(self, kind, what, expected, seen, at=None, shot=None):
+        """The Failure of a divergence from the model, with this moment's screenshot."""
+        return Failure("%s: %s" % (where(self.index, self.action), what), expected, seen, at=at, kind=kind,
+                       shot=shot or self.s.failure_shot())
 
     def read_state(self):
-        return {"slot": self.probe.slot(), "pos": self.probe.pos(), "field": self.probe.text(ALPHA_EDIT),
-                "boxes": len(self.probe.boxes())}
+        return self.s.state()
 
-    def check_state(self, index, action):
+    def check_state(self):
         expected = self.model.state()
         deadline = time.monotonic() + CHECK_TIMEOUT
         while True:
@@ -234,53 +238,30 @@ class Runner:
                 break
             time.sleep(0.02)
         wrong = [k for k in ("slot", "pos", "field", "boxes") if got[k] != expected[k]]
-        message = "%s: %s" % (where(index, action), "; ".join(
-            "%s expected %s, got %s" % (k, fmt(expected[k]), fmt(got[k])) for k in wrong))
-        raise Divergence(wrong[0], index, message, self.save_shot("divergence"))
+        raise self.diverged(wrong[0], "the state (%s) against the model" % ", ".join(wrong),
+                            {k: expected[k] for k in wrong}, {k: got[k] for k in wrong})
 
-    def check_words(self, index, what):
+    def check_words(self):
         points = [(x, y) for y in range(model.HEIGHT) for x in range(model.WIDTH)]
         got = self.probe.words(points)
         self.counts["words"] += len(got)
         wrong = [i for i, (e, g) in enumerate(zip(self.model.words, got)) if e != g]
         if wrong:
-            first = ", ".join("(%d,%d) expected 0x%08X got 0x%08X" % (i % model.WIDTH, i // model.WIDTH,
-                                                                      self.model.words[i], got[i])
-                              for i in wrong[:5])
-            raise Divergence("words", index, "%s: %d of %d stored words differ from the model; first: %s"
-                             % (what, len(wrong), len(got), first), self.save_shot("divergence"))
-
-    def save_shot(self, stage, shot=None):
-        if not self.keep_shots:
-            return None
-        shot = shot or grab()
-        try:
-            crop = self.probe.window(0)
-        except AssertionError:
-            crop = None
-        return shot.save("%s-%s" % (self.name, stage), crop=crop)
+            i = wrong[0]
+            others = ", ".join("(%d,%d) expected %s seen %s" % (j % model.WIDTH, j // model.WIDTH,
+                                                                fmt(self.model.words[j]), fmt(got[j]))
+                               for j in wrong[1:5])
+            failure = self.diverged("words", "%d of %d stored words differ from the model; the first"
+                                    % (len(wrong), len(got)), harness.Hex(self.model.words[i]), got[i],
+                                    at="bitmap point (%d, %d)" % (i % model.WIDTH, i // model.WIDTH))
+            failure.note = ("then " + others) if others else None
+            raise failure
 
     # Geometry ---------------------------------------------------------------
 
     def screen_point(self, point):
-        """The screen point of a canvas client point; the screen's own edge
-        stops the pointer at 0 (xdotool takes no negative position)."""
-        return max(0, self.canvas.left + point[0]), max(0, self.canvas.top + point[1])
-
-    def thumb(self):
-        """The centre of the slider's thumb, found on screen: the rows of the
-        slider much wider than its channel."""
-        left, top, right, bottom = self.probe.window(ALPHA_TRACK)
-        shot = grab()
-        rows = []
-        for y in range(top, bottom):
-            whites = [x for x in range(left, right) if shot.pixel(x, y) == harness.WHITE]
-            if len(whites) >= (right - left) // 2:
-                rows.append((y, whites))
-        if not rows:
-            raise HarnessError("no thumb found on the slider (see %s)" % shot.save(self.name + "-no-thumb"))
-        xs = rows[len(rows) // 2][1]
-        return (min(xs) + max(xs)) // 2, (rows[0][0] + rows[-1][0]) // 2
+        """The screen point of a canvas client point."""
+        return self.s.canvas.left + point[0], self.s.canvas.top + point[1]
 
     # Actions ----------------------------------------------------------------
 
@@ -298,34 +279,27 @@ class Runner:
                 break
             time.sleep(0.02)
         if got != expected:
-            raise Divergence("clip", self.index, "%s: %s: the cursor expected held in %s, got %s"
-                             % (where(self.index, self.action), what, expected, got),
-                             self.save_shot("divergence"))
+            raise self.diverged("clip", "%s: the rectangle the cursor is held in" % what, expected, got)
 
     def do_stroke(self, points):
-        m = self.model
+        m, s = self.model, self.s
         self.counts["strokes"] += 1
         first = tuple(points[0])
-        move_surely(*self.screen_point(first))
+        xinput.move_surely(*self.screen_point(first))
         started = m.press(first)
-        press()
-        self.idle()
-        self.expect_clip(self.canvas.confinement if started else self.free,
-                         "the press at %s" % (first,))
+        s.press()
+        self.expect_clip(s.canvas.confinement if started else self.free, "the press at %s" % (first,))
         for point in points[1:]:
             m.move(tuple(point))
-            move(*self.screen_point(point))
-            self.idle()
-        release()
+            s.move(*self.screen_point(point))
+        s.release()
         m.release()
-        self.idle()
         self.expect_clip(self.free, "the release")
-        move_surely(*self.canvas.outside)
+        xinput.move_surely(*s.canvas.outside)
 
     def do_preset(self, name):
         button = PRESET_IDS[name]
-        harness.click(*self.probe.centre(button))
-        self.idle()
+        self.s.press_button(button)
         self.model.preset(button)
 
     def do_pick(self, cx, cy, *moved):
@@ -334,40 +308,39 @@ class Runner:
         pointer goes on to moved before the program gets to the press."""
         left, top, _, _ = self.probe.client(PALETTE)
         if not moved:
-            harness.click(left + cx, top + cy)
-            self.idle()
+            self.s.click(left + cx, top + cy)
             self.model.pick(cx, cy)
             return
-        move_surely(left + cx, top + cy)
-        if self.probe.ask("hold") != "held":
-            raise HarnessError("the probe could not hold the program's GUI thread")
+        xinput.move_surely(left + cx, top + cy)
+        self.probe.hold()
         try:
-            xdotool("click", 1)
-            move(left + moved[0], top + moved[1])
+            xinput.xdotool("click", 1)
+            xinput.move(left + moved[0], top + moved[1])
         finally:
-            self.probe.ask("letgo")
-        self.idle()
+            self.probe.letgo()
+        self.s.settle()
         self.model.pick(*moved)
 
     def slider_by_mouse(self, start, moves, direction):
         """Presses the slider at start, moves the pointer through moves, lets go;
         the slider's own geometry decides where it ends, the model what follows."""
+        s = self.s
         before = self.model.pos
-        move_surely(*start)
-        press()
+        xinput.move_surely(*start)
+        s.press()
         for point in moves:
-            move(*point)
-        release()
-        self.idle()
+            s.move(*point)
+        s.release()
         position = self.probe.pos()
         if direction > 0 and position < before or direction < 0 and position > before \
                 or direction == 0 and position != before:
-            raise Divergence("pos", self.index, "%s: the slider went from %d to %d, the wrong way"
-                             % (where(self.index, self.action), before, position), self.save_shot("divergence"))
+            raise self.diverged("pos", "the slider moved the wrong way for a drag by %+d from %d" % (direction, before),
+                                "%s %d" % ({1: "at least", -1: "at most", 0: "exactly"}[(direction > 0) - (direction < 0)],
+                                           before), position)
         self.model.slider_released(position)
 
     def do_drag(self, offsets):
-        x, y = self.thumb()
+        x, y = self.s.thumb()
         self.slider_by_mouse((x, y), [(x, y + d) for d in offsets], offsets[-1])
 
     def focus_slider(self):
@@ -375,46 +348,41 @@ class Runner:
         on its thumb gives it that (and, as any release of the slider, applies
         its alpha), unless it has it already."""
         if not self.model.focus_on_slider:
-            thumb = self.thumb()
-            self.slider_by_mouse(thumb, [], 0)
+            self.slider_by_mouse(self.s.thumb(), [], 0)
         focus = self.probe.focus()
         if focus != ALPHA_TRACK:
-            raise Divergence("focus", self.index, "%s: the focus expected on the slider (%d), got %r"
-                             % (where(self.index, self.action), ALPHA_TRACK, focus), self.save_shot("divergence"))
+            raise self.diverged("focus", "the keyboard focus", ALPHA_TRACK, focus)
 
     def do_keys(self, names):
         self.focus_slider()
         for name in names:
-            harness.key(name)
-        self.idle()
+            self.s.key(name)
         self.model.keys(names)
 
     def do_wheel(self, notches):
         self.focus_slider()
-        move_surely(*self.probe.centre(ALPHA_TRACK))
-        for _ in range(abs(notches)):
-            xdotool("click", 5 if notches > 0 else 4)
-        self.idle()
+        self.s.move_surely(*self.probe.centre(ALPHA_TRACK))
+        self.s.wheel(notches)
         self.model.wheel(notches)
 
     def do_box(self):
-        harness.click(*self.probe.centre(CHECK_GDIP))
+        s = self.s
+        s.press_button(CHECK_GDIP)
         self.model.open_box()
-        wait_until(lambda: len(self.probe.boxes()) >= self.model.boxes,
-                   what="version box %d to open" % self.model.boxes)
-        self.idle()
+        s.wait_until(lambda: len(self.probe.boxes()) >= self.model.boxes, "version box %d to open" % self.model.boxes)
+        s.settle()
         boxes = self.probe.boxes()
         texts = [box["text"] for box in boxes]
         if any(text != self.version for text in texts):
-            raise Divergence("box text", self.index, "%s: the version boxes expected to show %r, got %r"
-                             % (where(self.index, self.action), self.version, texts), self.save_shot("divergence"))
+            raise self.diverged("box text", "the version boxes' texts", [self.version] * len(texts), texts)
         # Every box this session opens must lie clear of the dialog, or the
         # model's input would land on the box.
         dialog = self.probe.window(0)
         for box in boxes:
             bl, bt, br, bb = box["rect"]
             if bl < dialog[2] and br > dialog[0] and bt < dialog[3] and bb > dialog[1]:
-                raise HarnessError("a version box %s covers the dialog %s" % (box["rect"], dialog))
+                raise Failure("a version box covers the dialog %s" % (dialog,), "clear of the dialog", box["rect"],
+                              kind="harness", shot=s.failure_shot())
 
     def do_ok(self):
         boxes = self.probe.boxes()
@@ -422,19 +390,19 @@ class Runner:
             self.model.close_box()
             return
         before = len(boxes)
-        harness.click(*boxes[-1]["ok"])
+        self.s.click(*boxes[-1]["ok"])
         self.model.close_box()
-        wait_until(lambda: len(self.probe.boxes()) < before, what="a version box to close")
-        self.idle()
+        self.s.wait_until(lambda: len(self.probe.boxes()) < before, "a version box to close")
+        self.s.settle()
 
     # The end: what the screen shows -------------------------------------------
 
-    def check_screen(self, index):
+    def check_screen(self):
         """The canvas's pixels on screen against the model's words over white;
         each bitmap pixel shows within one screen pixel of where the stretch
         puts it (Wine's sampling), and each screen pixel shows a bitmap pixel
         within one of where it comes from."""
-        c = self.canvas
+        c = self.s.canvas
         colours = {w: model.over_white(w) for w in set(self.model.words)}
         expected = [colours[w] for w in self.model.words]
         scale = harness.PAINT_SIZE / c.width
@@ -446,6 +414,7 @@ class Runner:
                 and abs(a[2] - b[2]) <= SCREEN_TOLERANCE
 
         def faults(shot):
+            """Every fault as a Miss, the bitmap point named in its how."""
             out = []
             for by in range(c.height):
                 sy = shown[by]
@@ -459,9 +428,10 @@ class Runner:
                     if close(shot.pixel(c.left + sx, c.top + sy), want):
                         continue
                     if not any(close(p, want) for p in shot.neighbourhood(c.left + sx, c.top + sy)):
-                        out.append("bitmap (%d,%d) 0x%08X should show %s near screen (%d,%d), which shows %s"
-                                   % (bx, by, self.model.words[by * c.width + bx], want, c.left + sx, c.top + sy,
-                                      shot.pixel(c.left + sx, c.top + sy)))
+                        out.append(Miss((c.left + sx, c.top + sy), shot.pixel(c.left + sx, c.top + sy), want,
+                                        "bitmap point (%d, %d), word %s, over white, within %d per channel and "
+                                        "one pixel" % (bx, by, fmt(self.model.words[by * c.width + bx]),
+                                                       SCREEN_TOLERANCE)))
             for sy in range(c.height):
                 for sx in range(c.width):
                     got = shot.pixel(c.left + sx, c.top + sy)
@@ -472,8 +442,8 @@ class Runner:
                             for yy in range(max(0, by - 1), min(c.height, by + 2))
                             for xx in range(max(0, bx - 1), min(c.width, bx + 2))]
                     if not any(close(got, e) for e in near):
-                        out.append("screen (%d,%d) shows %s, which no bitmap pixel near (%d,%d) gives"
-                                   % (c.left + sx, c.top + sy, got, bx, by))
+                        out.append(Miss((c.left + sx, c.top + sy), got, expected[by * c.width + bx],
+                                        "what some bitmap pixel within one of (%d, %d) gives" % (bx, by)))
             return out
 
         deadline = time.monotonic() + CHECK_TIMEOUT
@@ -483,54 +453,66 @@ class Runner:
             if not wrong or time.monotonic() >= deadline:
                 break
             time.sleep(0.1)
-        path = self.save_shot("end", shot)
+        path = self.s.save("end", shot)
         if wrong:
-            raise Divergence("screen", index, "at the end: %d canvas pixels on screen differ from the model's words "
-                             "over white (tolerance %d); first: %s (see %s)"
-                             % (len(wrong), SCREEN_TOLERANCE, "; ".join(wrong[:4]), path), path)
+            first = wrong[0]
+            failure = self.diverged("screen", "%d canvas pixels on screen differ from the model's words over white; "
+                                    "the first" % len(wrong), first.expected, first.seen,
+                                    at="screen pixel %s" % (first.at,), shot=path)
+            failure.note = first.how + "".join("; then %r" % m for m in wrong[1:4])
+            raise failure
 
     # One session --------------------------------------------------------------
 
     def run(self, actions, name):
-        """Runs the actions in a fresh program; raises Divergence at the first
-        step at which the program and the model part."""
-        self.name = name
+        """Runs the actions in a fresh program; raises a Failure at the first
+        step at which the program and the model part (its index: the action
+        after which it showed, len(actions) for the end)."""
         self.model = Model()
-        program = Program(self.probe)
+        self.index, self.action = -1, ["start"]
+        s = Session(self.probe, name=name, keep_shots=self.keep_shots)
+        self.s = s
         try:
-            program.start()
-            self.canvas = Canvas(self.probe)
+            try:
+                s.start()
+            except Failure as failure:
+                failure.kind = failure.kind or "start"
+                raise
             self.free = self.probe.clip()
             # What the box should show: the file version of the gdiplus.dll
             # that the probe, of the same architecture, finds.
             self.version = self.probe.version("gdiplus.dll")
-            if (self.canvas.width, self.canvas.height) != (model.WIDTH, model.HEIGHT):
-                raise HarnessError("the canvas client is %dx%d, the model's %dx%d"
-                                   % (self.canvas.width, self.canvas.height, model.WIDTH, model.HEIGHT))
-            self.index = -1
-            self.action = ["start"]
+            if (s.canvas.width, s.canvas.height) != (model.WIDTH, model.HEIGHT):
+                raise Failure("the canvas client's size", (model.WIDTH, model.HEIGHT), (s.canvas.width, s.canvas.height),
+                              kind="harness")
             for index, action in enumerate(actions):
                 self.index, self.action = index, action
                 try:
                     self.do(action)
-                except AssertionError as e:  # a wait that timed out
-                    raise Divergence("stuck", index, "during action %d (%s): %s"
-                                     % (index + 1, describe(action), e), self.save_shot("divergence"))
+                except Failure as failure:
+                    if failure.kind is None:  # a wait that timed out
+                        failure.kind = "stuck"
+                        failure.what = "during %s: %s" % (where(index, action)[len("after "):], failure.what)
+                    failure.index = index
+                    raise
                 self.counts["actions"] += 1
-                self.check_state(index, action)
+                self.check_state()
                 # A box leaves the canvas as it was, too.
                 if action[0] in ("stroke", "box", "ok"):
-                    self.check_words(index, where(index, action))
+                    self.check_words()
             end = len(actions)
             self.index, self.action = end, ["end"]
             while self.model.boxes:
                 self.do_ok()
-            self.check_state(end, ["end"])
-            self.check_words(end, "at the end")
-            self.check_screen(end)
+            self.check_state()
+            self.check_words()
+            self.check_screen()
+        except Failure as failure:
+            if failure.index is None:
+                failure.index = self.index
+            raise
         finally:
-            release()
-            program.stop()
+            s.end()
 
 
 # --------------------------------------------------------------------------
@@ -637,6 +619,8 @@ def main(argv=None):
     parser.add_argument("--seeds", help="comma-separated seeds instead; \"fresh\" draws one")
     parser.add_argument("--replay", help="runs the session saved in this JSON file instead")
     parser.add_argument("--no-shrink", action="store_true", help="report a divergence without shrinking it")
+    parser.add_argument("--keep-going", action="store_true",
+                        help="run every session and report each divergence (default: stop at the first)")
     parser.add_argument("--shrink-minutes", type=float, default=15.0, help="time allowed for shrinking (default 15)")
     parser.add_argument("--replay-command", default="tests/e2e/sessions.py ... --replay",
                         help="the command printed for replaying a shrunk session")
@@ -644,10 +628,7 @@ def main(argv=None):
     if args.sessions < 1 or args.actions < 1:
         parser.error("--sessions and --actions must be at least 1")
 
-    harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
-                          probe=os.path.abspath(args.probe), shots=os.path.abspath(args.shots), loader=args.loader)
-    harness.oracle.use_build_tree(harness.CONFIG["build"])
-    os.makedirs(harness.CONFIG["shots"], exist_ok=True)
+    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=args.shots, loader=args.loader)
     if not os.path.exists(os.path.join(harness.CONFIG["build"], "wine", "session.env")):
         print("sessions: no Wine session runs for %s (tools/wine-session.sh start %s starts one)"
               % (args.build, args.build), file=sys.stderr)
@@ -687,21 +668,28 @@ def main(argv=None):
                 sessions += 1
                 print("session %d/%d seed %s: %d actions, ok (%.1f s)"
                       % (number, len(plan), seed, len(actions), time.monotonic() - started), flush=True)
-            except Divergence as found:
+            except Failure as found:
+                if found.kind in UNRUN:
+                    # Not a finding about the program, but a session left unchecked.
+                    unrun += 1
+                    print("session %d/%d seed %s COULD NOT RUN: %s" % (number, len(plan), seed, found), flush=True)
+                    continue
                 sessions += 1
                 divergences += 1
-                print("session %d/%d seed %s DIVERGED %s" % (number, len(plan), seed, found.message), flush=True)
+                print("session %d/%d seed %s DIVERGED %s" % (number, len(plan), seed, found), flush=True)
                 report(runner, seed, actions, found, args)
-            except (HarnessError, AssertionError) as e:
-                # Not a finding about the program, but a session left unchecked.
-                unrun += 1
-                print("session %d/%d seed %s COULD NOT RUN: %s" % (number, len(plan), seed, e), flush=True)
+                if not args.keep_going and number < len(plan):
+                    print("stopped at the first divergence: %d of %d sessions not run (--keep-going runs them all)"
+                          % (len(plan) - number, len(plan)), flush=True)
+                    break
     except KeyboardInterrupt:
         print("interrupted", file=sys.stderr, flush=True)
         return 130
     finally:
-        release()
-        probe.close()
+        try:
+            xinput.release()
+        finally:
+            probe.close()
     c = runner.counts
     print("summary: %d sessions, %d actions, %d strokes, %d words compared, %d divergences%s (%.0f s)"
           % (sessions, c["actions"], c["strokes"], c["words"], divergences,
@@ -714,7 +702,8 @@ def report(runner, seed, actions, found, args):
     if args.no_shrink:
         small, divergence, tries = actions[:found.index + 1], found, 0
     else:
-        print("shrinking %d actions (at most %.0f min) ..." % (found.index + 1, args.shrink_minutes), flush=True)
+        print("shrinking %d actions (at most %.0f min, a fresh program a try) ..."
+              % (found.index + 1, args.shrink_minutes), flush=True)
         counts = dict(runner.counts)
         trial = [0]
 
@@ -722,10 +711,8 @@ def report(runner, seed, actions, found, args):
             trial[0] += 1
             try:
                 runner.run(candidate, "session-%s-shrink-%d" % (seed, trial[0]))
-            except Divergence as d:
-                return d
-            except (HarnessError, AssertionError):
-                pass
+            except Failure as d:
+                return None if d.kind in UNRUN else d
             return None
 
         runner.keep_shots = False
@@ -739,7 +726,7 @@ def report(runner, seed, actions, found, args):
     with open(path, "w") as f:
         json.dump({"seed": seed, "actions": small}, f, indent=1)
     print("shrunk to %d actions (%d points) in %d tries; it diverges with: %s"
-          % (len(small), sum(len(a[1]) for a in small if a[0] == "stroke"), tries, divergence.message))
+          % (len(small), sum(len(a[1]) for a in small if a[0] == "stroke"), tries, divergence))
     for i, action in enumerate(small, 1):
         print("  %2d. %s" % (i, describe(action)))
     print("replay: %s %s" % (args.replay_command, path))

@@ -8,8 +8,7 @@ import subprocess
 import tempfile
 import zipfile
 
-from harness import (BLACK, CONFIG, PCT50, LintroveTest, Canvas, Program, click, key, polyline_points, swatch_point,
-                     wait_until)
+from harness import BLACK, CONFIG, PCT50, LintroveTest, expect, polyline_points, shows, xinput
 import oracle
 from oracle import swatch_word
 
@@ -36,10 +35,11 @@ def pe_kind(image):
 
 
 class ReleaseArchive(LintroveTest):
+    start_program = False  # the program comes from the archive, started below
+
     def setUp(self):
-        # The program comes from the archive, started below.
         archive = CONFIG["archive"]
-        self.assertTrue(archive and os.path.isfile(archive), "no release archive at %r" % archive)
+        expect(bool(archive) and os.path.isfile(archive), True, "a release archive at %r" % archive, kind="harness")
         self.archive = archive
         self.folder_name = os.path.basename(archive)[:-len(".zip")]
 
@@ -48,48 +48,46 @@ class ReleaseArchive(LintroveTest):
         where = tempfile.TemporaryDirectory(prefix="lintrove-archive-")
         self.addCleanup(where.cleanup)
         build = os.path.realpath(CONFIG["build"])
-        self.assertFalse(os.path.realpath(where.name).startswith(build + os.sep), "unpacked inside the build tree")
-        subprocess.run(["unzip", "-q", self.archive, "-d", where.name], check=True)
+        expect(os.path.realpath(where.name).startswith(build + os.sep), False,
+               "the unpacked folder %s inside the build tree %s" % (where.name, build), kind="harness")
+        subprocess.run(["unzip", "-q", self.archive, "-d", where.name], check=True, timeout=120)
         return os.path.join(where.name, self.folder_name)
 
     def test_holds_one_folder_with_the_program_of_its_kind_its_cursors_a_text_and_the_licence(self):
         with zipfile.ZipFile(self.archive) as z:
             files = [n for n in z.namelist() if not n.endswith("/")]
-            self.assertEqual({n.split("/", 1)[0] for n in files}, {self.folder_name}, files)
-            self.assertEqual({n.split("/", 1)[1] for n in files}, CONTENTS)
+            expect({n.split("/", 1)[0] for n in files}, {self.folder_name}, "the archive's top folders",
+                   at=self.archive)
+            expect({n.split("/", 1)[1] for n in files}, CONTENTS, "the files in the archive's folder", at=self.archive)
             program = z.read(self.folder_name + "/GdipLintrove.exe")
             text = z.read(self.folder_name + "/ReadMe.txt")
             licence = z.read(self.folder_name + "/LICENSE.txt")
         system = self.folder_name.rsplit("-", 1)[1]
-        self.assertIn(system, PE_KINDS)
-        self.assertEqual(pe_kind(program), PE_KINDS[system])
-        self.assertGreater(text.count(b"\r\n"), 5)
-        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "the text has bare LF line ends")
+        expect(system in PE_KINDS, True, "a kind of Windows (%s) at the end of the archive's name" % system)
+        expect(pe_kind(program), PE_KINDS[system], "the PE machine and optional header magic of GdipLintrove.exe")
+        expect(text.count(b"\r\n") > 5, True, "more than 5 CR LF line ends in ReadMe.txt")
+        expect(text.count(b"\n"), text.count(b"\r\n"), "ReadMe.txt's line ends all CR LF (LF count)")
         with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
-            self.assertEqual(licence, f.read().replace(b"\n", b"\r\n"), "LICENSE.txt is not the checkout's LICENSE")
+            expect(licence, f.read().replace(b"\n", b"\r\n"), "LICENSE.txt: the checkout's LICENSE with CR LF")
 
     def test_unpacked_program_draws_picks_and_exits_0(self):
         folder = self.unpack()
-        self.program = Program(self.probe, workdir=folder, exe=os.path.join(folder, "GdipLintrove.exe"))
-        self.addCleanup(self.program.stop)
-        self.program.start()
-        self.canvas = Canvas(self.probe)
+        s = self.start_session(workdir=folder, exe=os.path.join(folder, "GdipLintrove.exe"))
 
         points = [(40, 60), (160, 60), (220, 140)]
-        self.draw(points, wait_visible=True)
-        samples = polyline_points(points)
-        self.screen_until(lambda s: all(s.near(*self.canvas.shown_at(*p), BLACK) for p in samples),
-                          "stroke", "a black stroke")
+        s.draw(points, shown=True)
+        s.expect_screen(shows([s.canvas.shown_at(*p) for p in polyline_points(points)], BLACK), "a black stroke",
+                        "stroke")
 
-        self.press_button(PCT50)
+        s.press_button(PCT50)
         half = oracle.PRESET_BY_ID[PCT50]
-        self.wait_state(self.probe.slot, oracle.with_alpha(0, half.alpha), "colour slot after 50%")
+        s.expect_soon(self.probe.slot, oracle.with_alpha(0, half.alpha), "the colour slot after 50%")
         column, row = 5, 3
-        click(*swatch_point(self.probe, column, row))
-        self.wait_state(self.probe.slot, oracle.picked_colour(swatch_word(column, row), half.position),
-                        "colour slot after the pick")
+        s.click(*s.swatch_point(column, row))
+        s.expect_soon(self.probe.slot, oracle.picked_colour(swatch_word(column, row), half.position),
+                      "the colour slot after the pick of (5, 3)")
 
-        self.focus_dialog()
-        key("alt+F4")
-        self.assertEqual(self.program.wait_exit(), 0)
-        wait_until(lambda: not self.probe.exists(), what="the dialog to go")
+        s.focus_dialog()
+        xinput.key("alt+F4")  # it ends the program: nothing is left to settle
+        s.expect(s.program.wait_exit(), 0, "the exit code after Alt+F4")
+        s.wait_until(lambda: not self.probe.exists(), "the dialog to go")

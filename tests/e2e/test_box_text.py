@@ -8,7 +8,7 @@ by the close box leaves no place where the whole drawing matches."""
 import os
 import subprocess
 
-from harness import CHECK_GDIP, CONFIG, LintroveTest, distance, key, session_env, wait_for_screen, wait_until
+from harness import CHECK_GDIP, CONFIG, Failure, LintroveTest, Miss, distance, session_env
 
 # A screen pixel belongs to the text when it is this close to the text's colour.
 INK_TOLERANCE = 64
@@ -33,12 +33,13 @@ def drawn_text(kind, text):
     run = subprocess.run([CONFIG["loader"], helper, kind, text], env=session_env(), stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
     if run.returncode != 0:
-        raise AssertionError("lintrove_text_mask %s %r failed (exit %d): %s" % (kind, text, run.returncode, run.stderr))
+        raise Failure("lintrove_text_mask %s %r failed (exit %d): %s" % (kind, text, run.returncode, run.stderr),
+                      kind="harness")
     lines = run.stdout.splitlines()
     width, height, red, green, blue = (int(v) for v in lines[0].split())
     ink = {(x, y) for y, row in enumerate(lines[1:1 + height]) for x, c in enumerate(row[:width]) if c == "#"}
     if not ink:
-        raise AssertionError("lintrove_text_mask drew no pixel of %r" % text)
+        raise Failure("lintrove_text_mask drew no pixel of %r" % text, kind="harness")
     return Mask(text, (red, green, blue), ink)
 
 
@@ -63,25 +64,27 @@ def best_place(shot, rect, mask):
 
 class VersionBoxText(LintroveTest):
     def test_caption_and_version_are_whole_on_screen(self):
+        s = self.session
         version = self.probe.version("Gdiplus.dll")
         cases = [("caption", "GDIPlus version"), ("message", version)]
         masks = [drawn_text(kind, text) for kind, text in cases]
 
-        self.press_button(CHECK_GDIP)
-        wait_until(lambda: len(self.probe.boxes()) == 1, what="the \"GDIPlus version\" box")
-        box = self.probe.boxes()[0]
-        self.assertEqual(box["text"], version)
+        s.press_button(CHECK_GDIP)
+        (box,) = s.wait_boxes(1)
+        s.expect(box["text"], version, "the box's text: gdiplus.dll's file version")
         rect = box["rect"]
-        shot, _ = wait_for_screen(lambda s: all(best_place(s, rect, m)[0] == 0 for m in masks), "the box's texts whole")
-        path = shot.save(self.shot_name("box"), crop=rect)
-        for (kind, text), mask in zip(cases, masks):
-            with self.subTest(kind):
+
+        def whole(shot):
+            """None when both texts show whole; else where the first one's best match differs."""
+            for (kind, text), mask in zip(cases, masks):
                 differing, x, y, columns = best_place(shot, rect, mask)
-                self.assertEqual(differing, 0,
-                                 "the box's %s should show %r whole (%d x %d pixels as the %s font draws it);"
-                                 " its best match, at %d,%d, differs in %d pixels, in columns %s of %d (see %s)"
-                                 % (kind, text, mask.width, mask.height, kind, x, y, differing,
-                                    columns[:3] + ["..."] + columns[-3:] if len(columns) > 6 else columns,
-                                    mask.width, path))
-        key("Return")  # the box's OK button has the focus
-        wait_until(lambda: not self.probe.boxes(), what="the box to close")
+                if differing:
+                    shown = columns[:3] + ["..."] + columns[-3:] if len(columns) > 6 else columns
+                    return Miss((x, y), "%d pixels differing, in columns %s of %d" % (differing, shown, mask.width),
+                                "the box's %s %r whole (%d x %d pixels as the %s font draws it)"
+                                % (kind, text, mask.width, mask.height, kind), "the text's best match in the box")
+            return None
+
+        s.expect_screen(whole, "the box's caption and version text whole", "box", whole_screen=True)
+        s.key("Return")  # the box's OK button has the focus
+        s.wait_boxes(0)

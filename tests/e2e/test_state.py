@@ -1,8 +1,7 @@
 """What the alpha group, the palette and the keyboard leave in the program,
 read from outside by the probe after real input."""
 
-from harness import (ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, WHITE,
-                     LintroveTest, click, grab, key, move, pick, press, release, type_text, wait_until)
+from harness import ALPHA_EDIT, ALPHA_TRACK, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, LintroveTest, xinput
 import oracle
 from oracle import alpha_from_position, swatch_word, with_alpha
 
@@ -10,105 +9,96 @@ TAB_STOPS = oracle.TAB_STOPS
 
 
 class AlphaGroup(LintroveTest):
-    def assert_alpha_state(self, text, position, slot):
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), text, "alpha field")
-        self.wait_state(self.probe.pos, position, "slider position")
-        self.wait_state(self.probe.slot, slot, "colour slot")
-
-    def thumb_centre(self):
-        """The slider's thumb, found on screen: the rows of the slider much wider
-        than its channel."""
-        left, top, right, bottom = self.probe.window(ALPHA_TRACK)
-        shot = grab()
-        rows = []
-        for y in range(top, bottom):
-            whites = [x for x in range(left, right) if shot.pixel(x, y) == WHITE]
-            if len(whites) >= (right - left) // 2:
-                rows.append((y, whites))
-        self.assertTrue(rows, "no thumb found on the slider")
-        y = (rows[0][0] + rows[-1][0]) // 2
-        xs = rows[len(rows) // 2][1]
-        return (min(xs) + max(xs)) // 2, y
-
-    def moved_below(self, previous):
-        position = self.probe.pos()
-        return position if position > previous else None
+    def expect_alpha_state(self, text, position, slot, after):
+        s = self.session
+        s.expect_soon(s.field, text, "the alpha field after %s" % after)
+        s.expect_soon(self.probe.pos, position, "the slider's position after %s" % after)
+        s.expect_soon(self.probe.slot, slot, "the colour slot after %s" % after)
 
     def test_initial_state(self):
-        self.assert_alpha_state(str(oracle.START_FIELD), oracle.START_POSITION, oracle.START_SLOT)
-        self.assertEqual(self.probe.focus(), ALPHA_EDIT)
+        self.expect_alpha_state(str(oracle.START_FIELD), oracle.START_POSITION, oracle.START_SLOT, "the start")
+        self.session.expect(self.probe.focus(), ALPHA_EDIT, "the focus at the start")
 
     def test_presets_set_field_slider_and_slot_alpha(self):
+        s = self.session
         # A picked colour first, so that the presets show they keep red, green and blue.
-        pick(self.probe, 2, 1)
+        s.pick(2, 1)
         red = swatch_word(2, 1)
-        self.wait_state(self.probe.slot, with_alpha(red, 0xFF), "colour slot after the pick")
+        s.expect_soon(self.probe.slot, with_alpha(red, 0xFF), "the colour slot after the pick of (2, 1)")
         # From the second down, then the first: each press changes the slot.
         for preset in oracle.PRESETS[1:] + oracle.PRESETS[:1]:
             with self.subTest(button=preset.text):
-                self.press_button(preset.control_id)
-                self.assert_alpha_state(str(preset.shown), preset.position, with_alpha(red, preset.alpha))
+                s.press_button(preset.control_id)
+                self.expect_alpha_state(str(preset.shown), preset.position, with_alpha(red, preset.alpha),
+                                        "the preset %s" % preset.text)
 
     def test_thumb_drag_shows_alpha_and_applies_it_on_release(self):
-        x, y = self.thumb_centre()
-        move(x, y)
-        press()
-        positions = []
+        s = self.session
+        x, y = s.thumb()
+        xinput.move_surely(x, y)
+        s.press()
+        position = 0
         for step in range(1, 6):
-            move(x, y + 12 * step)
-            previous = positions[-1] if positions else 0
-            positions.append(wait_until(lambda: self.moved_below(previous), what="the slider to follow the drag"))
+            s.move(x, y + 12 * step)
+            previous = position
+            position = s.wait_until(lambda: (lambda p: p if p > previous else None)(self.probe.pos()),
+                                    "the slider to follow the drag below %d" % previous)
             # The field follows every move of the thumb; the slot waits for the release.
-            self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(alpha_from_position(self.probe.pos())), "field while dragging")
-            self.assertEqual(self.probe.slot(), oracle.START_SLOT, "the slot changed before the release")
-        release()
+            s.expect_soon(s.field, str(alpha_from_position(position)),
+                          "the field while dragging, at position %d" % position)
+            s.expect(self.probe.slot(), oracle.START_SLOT, "the colour slot before the release")
+        s.release()
         position = self.probe.pos()
-        self.assertTrue(oracle.SLIDER_MIN < position < oracle.SLIDER_MAX, position)
-        self.wait_state(self.probe.slot, with_alpha(0, alpha_from_position(position)), "colour slot after the release")
-        self.assertEqual(self.probe.text(ALPHA_EDIT), str(alpha_from_position(position)))
+        s.expect(oracle.SLIDER_MIN < position < oracle.SLIDER_MAX, True,
+                 "a slider between its ends after the drag (at %d)" % position)
+        s.expect_soon(self.probe.slot, with_alpha(0, alpha_from_position(position)), "the colour slot after the release")
+        s.expect(s.field(), str(alpha_from_position(position)), "the field after the release")
 
     def test_arrow_keys_move_field_but_not_slot(self):
+        s = self.session
         preset = oracle.PRESET_BY_ID[PCT75]
         slot = with_alpha(0, preset.alpha)
-        self.press_button(PCT75)
-        self.assert_alpha_state(str(preset.shown), preset.position, slot)
+        s.press_button(PCT75)
+        self.expect_alpha_state(str(preset.shown), preset.position, slot, "75%")
         # A click on the thumb without a move: the slider takes the focus and
         # the field shows the alpha of its position, one less than the preset's number.
-        click(*self.thumb_centre())
-        self.wait_state(self.probe.focus, ALPHA_TRACK, "focus after the click on the thumb")
-        self.assert_alpha_state(str(preset.shown - 1), preset.position, slot)
+        s.click(*s.thumb())
+        s.expect_soon(self.probe.focus, ALPHA_TRACK, "the focus after the click on the thumb")
+        self.expect_alpha_state(str(preset.shown - 1), preset.position, slot, "the click on the thumb")
         for keys, position in [("Down", 65), ("Up", 64), ("Down Down Down", 67), ("End", oracle.SLIDER_MAX),
                                ("Home", oracle.SLIDER_MIN)]:
             with self.subTest(keys=keys):
                 for name in keys.split():
-                    key(name)
-                self.wait_state(self.probe.pos, position, "slider position")
-                self.wait_state(lambda: self.probe.text(ALPHA_EDIT), str(alpha_from_position(position)), "alpha field")
-                self.assertEqual(self.probe.slot(), slot, "a key changed the colour slot")
+                    s.key(name)
+                s.expect_soon(self.probe.pos, position, "the slider's position after %s" % keys)
+                s.expect_soon(s.field, str(alpha_from_position(position)), "the alpha field after %s" % keys)
+                s.expect(self.probe.slot(), slot, "the colour slot after %s" % keys)
 
     def test_typing_in_field_changes_neither_slider_nor_slot(self):
+        s = self.session
         preset = oracle.PRESET_BY_ID[PCT50]
-        self.press_button(PCT50)
-        self.assert_alpha_state(str(preset.shown), preset.position, with_alpha(0, preset.alpha))
-        click(*self.probe.centre(ALPHA_EDIT))
-        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after the click on the field")
-        key("End")
-        type_text("7")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "%d7" % preset.shown, "alpha field after typing")
+        s.press_button(PCT50)
+        self.expect_alpha_state(str(preset.shown), preset.position, with_alpha(0, preset.alpha), "50%")
+        s.click(*self.probe.centre(ALPHA_EDIT))
+        s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after the click on the field")
+        s.key("End")
+        s.type_text("7")
+        s.expect_soon(s.field, "%d7" % preset.shown, "the alpha field after typing 7")
         for name in ["BackSpace"] * len("%d7" % preset.shown):
-            key(name)
-        type_text("3")
-        self.wait_state(lambda: self.probe.text(ALPHA_EDIT), "3", "alpha field after typing")
-        self.assertEqual(self.probe.pos(), preset.position)
-        self.assertEqual(self.probe.slot(), with_alpha(0, preset.alpha))
+            s.key(name)
+        s.type_text("3")
+        s.expect_soon(s.field, "3", "the alpha field after typing 3")
+        s.expect(self.probe.pos(), preset.position, "the slider's position after typing")
+        s.expect(self.probe.slot(), with_alpha(0, preset.alpha), "the colour slot after typing")
 
 
 class PalettePick(LintroveTest):
     def test_click_picks_cell_of_client_point_with_slider_alpha(self):
+        s = self.session
         left, top, width, height = self.probe.client(PALETTE)
         last_row = oracle.SWATCH_ROWS - 1
-        self.assertEqual(oracle.pick_cell(0, height - 1)[1], last_row,
-                         "a %d-pixel-high palette: its last pixel row should be in cell row %d" % (height, last_row))
+        s.expect(oracle.pick_cell(0, height - 1)[1], last_row,
+                 "the cell row of the palette's last pixel row (height %d)" % height)
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
             (None, (40, 20), (2, 1)),
@@ -123,29 +113,27 @@ class PalettePick(LintroveTest):
         ]
         for preset, (x, y), (column, row) in cases:
             with self.subTest(point=(x, y)):
-                self.assertEqual(oracle.pick_cell(x, y), (column, row))
+                s.expect(oracle.pick_cell(x, y), (column, row), "the cell of palette client point %s" % ((x, y),))
                 if preset is not None:
-                    self.press_button(preset)
-                    self.wait_until_slot_alpha_settles()
+                    s.press_button(preset)
+                    s.wait_until(lambda: (self.probe.slot() >> 24) == alpha_from_position(self.probe.pos()),
+                                 "the preset's alpha")
                 position = self.probe.pos()
-                click(left + x, top + y)
-                self.wait_state(self.probe.slot, oracle.picked_colour(swatch_word(column, row), position),
-                                "colour slot after a click at palette client %s" % ((x, y),))
-                self.assertEqual(self.probe.pos(), position, "a pick moved the slider")
-
-    def wait_until_slot_alpha_settles(self):
-        wait_until(lambda: (self.probe.slot() >> 24) == alpha_from_position(self.probe.pos()),
-                   what="the preset's alpha")
+                s.click(left + x, top + y)
+                s.expect_soon(self.probe.slot, oracle.picked_colour(swatch_word(column, row), position),
+                              "the colour slot after a click", at="palette client point %s" % ((x, y),))
+                s.expect(self.probe.pos(), position, "the slider's position after a pick")
 
 
 class Keyboard(LintroveTest):
     def test_tab_walks_template_order_from_the_field(self):
-        self.assertEqual(self.probe.focus(), ALPHA_EDIT, "the initial focus")
-        self.focus_dialog()
-        self.wait_state(self.probe.focus, ALPHA_EDIT, "focus after a click on the dialog")
+        s = self.session
+        s.expect(self.probe.focus(), ALPHA_EDIT, "the initial focus")
+        s.focus_dialog()
+        s.expect_soon(self.probe.focus, ALPHA_EDIT, "the focus after a click on the dialog")
         for expected in TAB_STOPS[1:] + TAB_STOPS[:2]:
-            key("Tab")
-            self.wait_state(self.probe.focus, expected, "focus after Tab")
+            s.key("Tab")
+            s.expect_soon(self.probe.focus, expected, "the focus after Tab")
         for expected in [TAB_STOPS[0], TAB_STOPS[-1]]:
-            key("shift+Tab")
-            self.wait_state(self.probe.focus, expected, "focus after Shift+Tab")
+            s.key("shift+Tab")
+            s.expect_soon(self.probe.focus, expected, "the focus after Shift+Tab")

@@ -4,14 +4,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
 . "$root/tools/command.sh"
-usage="usage: tests/e2e/alpha-guide.sh [DIR]
+usage="usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
 to per-pixel alpha, from the program itself: strokes drawn with real input
 under Wine, stored words and screen pixels read back and checked, and the
 stroke benchmark's figures. Writes nothing unless every check holds. Uses the
-32-bit tree BUILD/win32 and its Wine session; it does not run while that
-tree's tests run (it says so and stops). Installs first what it needs. The
+32-bit tree BUILD/win32 and its Wine session; while another run uses that
+session (the tests, a soak) it waits for it to end, saying so, for at most 30
+minutes. Installs first what it needs. The
 screenshots of a failed check stay in BUILD/win32/alpha-guide-shots/.
 
   DIR         where alpha.md and alpha/ go (default: docs/ in the checkout)
@@ -39,6 +40,6 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe lintrove_probe_hook strok
 "$root/tools/wine-session.sh" start "$tree"
 session=1
 say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"
-run_step python3 "$root/tests/e2e/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_step python3 "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out" \
   --shots "$tree/alpha-guide-shots"

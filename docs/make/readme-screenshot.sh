@@ -4,13 +4,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
 . "$root/tools/command.sh"
-usage="usage: tests/e2e/readme-screenshot.sh [PNG]
+usage="usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
 few strokes in several colours and alphas, drawn with real input under Wine,
 or writes PNG instead. Uses the 32-bit tree BUILD/win32 and its Wine session;
-it does not run while that tree's tests run (it says so and stops). Installs
-first what it needs. The screenshots of a failed step stay in
+while another run uses that session (the tests, a soak) it waits for it to
+end, saying so, for at most 30 minutes. Installs first what it needs. The
+screenshots of a failed step stay in
 BUILD/win32/readme-screenshot-shots/.
 
   PNG         the picture to write (default: docs/screenshot.png in the checkout)
@@ -38,6 +39,6 @@ build_tree "$tree" GdipLintrove cursors lintrove_probe
 "$root/tools/wine-session.sh" start "$tree"
 session=1
 say "drawing the picture (about half a minute)"
-run_step python3 "$root/tests/e2e/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_step python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" --shots "$tree/readme-screenshot-shots"
 optipng -quiet -o5 -strip all "$out"

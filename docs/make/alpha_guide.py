@@ -21,12 +21,11 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
-from harness import (ALPHA_EDIT, CANVAS, OPQ, PCT25, PCT50, PCT75, TRNS, WHITE, Canvas, Probe,  # noqa: E402
-                     Program, click, wait_for_screen, wait_until, write_png)
-import oracle  # noqa: E402
+from harness import (CANVAS, WHITE, Failure, Hex, Probe, Session,  # noqa: E402
+                     everywhere, off, oracle, write_png)
 from oracle import swatch_word, with_alpha  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
@@ -39,10 +38,7 @@ HELD_SWATCH = (0, 4)  # and of the held stroke's
 TOLERANCE = 2  # per channel, screen against the word over white
 PICTURES_BUDGET = 1_500_000
 ANIMATION_BUDGET = 400_000
-
-
-class GuideError(AssertionError):
-    pass
+TOOL_TIMEOUT = 300  # seconds for one optipng, convert or gifsicle
 
 
 # --------------------------------------------------------------------------
@@ -74,10 +70,6 @@ def composited(word, times, under=WHITE):
 
 def within(seen, expected, tolerance=TOLERANCE):
     return all(abs(s - e) <= tolerance for s, e in zip(seen, expected))
-
-
-def hex_word(word):
-    return "0x%08X" % word
 
 
 def hex_rgb(rgb):
@@ -130,7 +122,7 @@ class Pictures:
     def png(self, name, shot, rect, scale=1):
         path = os.path.join(self.folder, name)
         write_png(path, *shot.png_rows(rect, scale))
-        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True)
+        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True, timeout=TOOL_TIMEOUT)
         self.names.append(name)
         return name
 
@@ -143,23 +135,24 @@ class Pictures:
             for i, (shot, rect, delay) in enumerate(frames):
                 count = len(colours_in(shot, rect))
                 if count > 256:
-                    raise GuideError("animation frame %d has %d colours, more than a GIF frame holds" % (i, count))
+                    raise Failure("animation frame %d has %d colours, more than a GIF frame holds" % (i, count))
                 png = os.path.join(work, "%02d.png" % i)
                 write_png(png, *shot.png_rows(rect))
                 # ImageMagick dithers even a frame of a dozen colours unless told not to.
-                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True)
+                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True,
+                               timeout=TOOL_TIMEOUT)
                 args += ["--delay", str(delay), png[:-4] + ".gif"]
             path = os.path.join(self.folder, name)
             with open(path, "wb") as out:
-                subprocess.run(args, check=True, stdout=out)
+                subprocess.run(args, check=True, stdout=out, timeout=TOOL_TIMEOUT)
             # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
             subprocess.run([harness.imagemagick("convert"), path, "-coalesce", os.path.join(work, "shown-%02d.ppm")],
-                           check=True)
+                           check=True, timeout=TOOL_TIMEOUT)
             for i, (shot, rect, _) in enumerate(frames):
                 with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
                     shown = harness.parse_ppm(f.read())
                 if shown.data != b"".join(shot.rgb_rows(rect)):
-                    raise GuideError("frame %d of %s does not show its screenshot exactly" % (i, name))
+                    raise Failure("frame %d of %s does not show its screenshot exactly" % (i, name))
         finally:
             shutil.rmtree(work)
         self.names.append(name)
@@ -173,94 +166,72 @@ class Pictures:
 # Driving the program.
 
 
-class Session:
-    """One program run: started, activated, with the checks every step needs."""
+class Guide:
+    """The guide's steps on a Session: presets and strokes checked word by
+    word, and the screen pixels it reads for its tables."""
 
-    def __init__(self, probe):
-        self.probe = probe
-        self.program = Program(probe)
-
-    def __enter__(self):
-        self.program.start()
-        self.canvas = Canvas(self.probe)
-        harness.activate(self.probe)
-        self.caption = harness.caption_point(self.probe)
+    def __init__(self, session):
+        self.s = session
+        self.probe = session.probe
+        self.canvas = session.canvas
+        self.caption = session.caption_point()
         self.active_caption = harness.grab().pixel(*self.caption)
         width, height, pixel_format = self.probe.bitmap()
-        if (width, height) != (self.canvas.width, self.canvas.height) or pixel_format != PIXEL_FORMAT_32BPP_ARGB:
-            raise GuideError("the canvas bitmap is %d x %d, format 0x%08X; expected the client's %d x %d, 32bppARGB"
-                             % (width, height, pixel_format, self.canvas.width, self.canvas.height))
+        session.expect((width, height, Hex(pixel_format)),
+                       (self.canvas.width, self.canvas.height, Hex(PIXEL_FORMAT_32BPP_ARGB)),
+                       "the canvas bitmap's size and pixel format: the client's, 32bppARGB")
         self.bitmap = (width, height, pixel_format)
-        return self
-
-    def __exit__(self, *exc):
-        harness.release()
-        self.program.stop()
-
-    def fail(self, message, shot=None, name="failed"):
-        if shot is not None:
-            message += " (see %s)" % shot.save(name, crop=self.probe.window(0))
-        raise GuideError(message)
 
     def preset(self, button, position, shown):
         """Presses a preset; returns the colour word it leaves in the slot."""
-        click(*self.probe.centre(button))
-        expected = oracle.alpha_from_position(position)
-        wait_until(lambda: self.probe.slot() >> 24 == expected, what="alpha %d in the colour slot" % expected)
-        if self.probe.pos() != position or self.probe.text(ALPHA_EDIT) != shown:
-            self.fail("after the preset the slider is at %d and the field shows %r; expected %d and %r"
-                      % (self.probe.pos(), self.probe.text(ALPHA_EDIT), position, shown))
+        s = self.s
+        s.press_button(button)
+        s.expect_soon(lambda: self.probe.slot() >> 24, oracle.alpha_from_position(position),
+                      "the colour slot's alpha after the preset")
+        s.expect((self.probe.pos(), s.field()), (position, shown), "the slider's position and the field after the preset")
         return self.probe.slot()
 
     def stroke(self, points, word, on_screen=False, after_move=None):
-        """Draws a stroke and returns its number of moves. After the press and
-        after each move, waits until the canvas bitmap holds word at the new
-        point, so that every pointer warp arrives as a move of its own; with
-        on_screen, also until the point shows on the screen, so that every
-        move has had its repaint, and calls after_move(moves, shot). The
-        button stays down."""
+        """Draws a stroke and returns its number of moves; the button stays
+        down. After the press and after each move, once the program has
+        handled it, the canvas bitmap must hold word at the new point; with
+        on_screen, the screen must show the point too, so that every move has
+        had its repaint, and after_move(moves, shot) is called."""
+        s = self.s
 
         def arrived(point):
-            wait_until(lambda: self.probe.word(*point) == word,
-                       what="the word %s at bitmap point %s" % (hex_word(word), point))
+            s.expect(self.probe.word(*point), word, "the word stored under the stroke", at="bitmap point %s" % (point,))
             if on_screen:
-                shot, ok = wait_for_screen(
-                    lambda s: s.farthest(*self.canvas.shown_at(*point), WHITE) >= 24, "the stroke's new point")
-                if not ok:
-                    self.fail("bitmap point %s never showed on the screen" % (point,), shot, "held-point")
-                return shot
+                return s.expect_screen(off([self.canvas.shown_at(*point)], WHITE, 24),
+                                       "the stroke's new point, bitmap %s" % (point,), "held-point", keep=False)
 
-        harness.move(*self.canvas.pointer(*points[0]))
-        harness.press()
+        harness.xinput.move_surely(*self.canvas.pointer(*points[0]))
+        s.press()
         arrived(points[0])
         for moves, point in enumerate(points[1:], start=1):
-            harness.move(*self.canvas.pointer(*point))
+            s.move(*self.canvas.pointer(*point))
             shot = arrived(point)
             if after_move:
                 after_move(moves, shot)
         return len(points) - 1
 
     def end_stroke(self):
-        harness.end_stroke(self.canvas)
+        self.s.end_stroke()
 
     def check_words(self, points, word, what):
         words = self.probe.words(points)
         wrong = [(p, w) for p, w in zip(points, words) if w != word]
         if wrong:
-            self.fail("%s: %d of %d pixels do not hold %s, e.g. %s holds %s"
-                      % (what, len(wrong), len(points), hex_word(word), wrong[0][0], hex_word(wrong[0][1])))
+            raise Failure("%s: %d of %d pixels do not hold their word; the first" % (what, len(wrong), len(points)),
+                          Hex(word), wrong[0][1], at="bitmap point %s" % (wrong[0][0],), shot=self.s.failure_shot())
 
-    def screen(self, checks, what, name):
-        """Waits for a screen on which every check(shot) holds; the shot."""
-        shot, ok = wait_for_screen(lambda s: all(check(s) for check in checks), what)
-        if not ok:
-            self.fail("the screen never showed %s" % what, shot, name)
-        return shot
+    def screen(self, check, what, name):
+        """Waits for a screen on which check holds; the shot."""
+        return self.s.expect_screen(check, what, name, keep=False)
 
     def shows_everywhere(self, points, expected):
         """A check: every screen pixel round each bitmap point within tolerance of expected."""
-        return lambda shot: all(
-            shot.farthest(*self.canvas.shown_at(*p), expected) <= TOLERANCE for p in points)
+        return everywhere([self.canvas.shown_at(*p) for p in points], expected, TOLERANCE)
 
     def shown(self, shot, point, spread=True):
         """The screen pixel of a bitmap point. Wine's stretch from the client
@@ -272,15 +243,29 @@ class Session:
             return shot.pixel(x, y)
         return max(shot.neighbourhood(x, y), key=lambda p: harness.distance(p, WHITE))
 
+    def expect_close(self, seen, expected, what, point, shot, name):
+        """Fails unless a screen colour read for the guide is within TOLERANCE of expected."""
+        if not within(seen, expected):
+            raise Failure(what, hex_rgb(expected), hex_rgb(seen),
+                          at="bitmap point %s, screen pixel %s" % (point, self.canvas.shown_at(*point)),
+                          note="to %d per channel" % TOLERANCE, shot=self.s.save(name, shot))
+
     def dialog_picture(self, pictures, name, shot):
         if shot.pixel(*self.caption) != self.active_caption:
-            self.fail("the dialog's caption is not the active one in the picture %s" % name, shot, name)
+            raise Failure("the dialog's caption in the picture %s" % name, self.active_caption,
+                          shot.pixel(*self.caption), at="screen pixel %s" % (self.caption,),
+                          shot=self.s.save(name, shot))
         return pictures.png(name, shot, self.probe.window(0))
 
     def spot(self, centre, width, height):
         """A screen rectangle round the screen pixel of a bitmap point."""
         x, y = self.canvas.shown_at(*centre)
         return x - width // 2, y - height // 2, x + width - width // 2, y + height - height // 2
+
+
+def guide_session(probe, name):
+    """A Session of the guide: the dialog active, as a person sees it."""
+    return Session(probe, name=name, activate=True)
 
 
 # --------------------------------------------------------------------------
@@ -295,15 +280,16 @@ ERASER_Y = (22, 76)
 
 
 def presets_and_eraser(probe, pictures):
-    with Session(probe) as s:
-        harness.pick(s.probe, *STROKE_SWATCH)
+    with guide_session(probe, "strokes") as session:
+        s = Guide(session)
+        session.pick(*STROKE_SWATCH)
         colour = swatch_word(*STROKE_SWATCH)
         rows = []
         for (label, button, position, shown), top in zip(PRESETS, BAND_TOPS):
             word = s.preset(button, position, shown)
-            if word != with_alpha(colour, oracle.alpha_from_position(position)):
-                s.fail("after %s the colour slot holds %s, not the swatch %06X under alpha %d"
-                       % (label, hex_word(word), colour & 0xFFFFFF, oracle.alpha_from_position(position)))
+            alpha = oracle.alpha_from_position(position)
+            session.expect(word, Hex(with_alpha(colour, alpha)),
+                           "the colour slot after %s: the swatch under alpha %d" % (label, alpha))
             s.stroke(band(BAND_X[0], BAND_X[1], top, BAND_ROWS), word)
             s.end_stroke()
             s.check_words(rect_points(BAND_X[0], top, BAND_X[1], top + BAND_ROWS - 1), word, "the %s band" % label)
@@ -318,14 +304,14 @@ def presets_and_eraser(probe, pictures):
         away_from_eraser = [x for x in range(50, 331, 10) if not ERASER_X - 4 <= x <= ERASER_X + ERASER_COLUMNS + 4]
         checks = [s.shows_everywhere(middle(top, away_from_eraser), over(row["word"], WHITE))
                   for top, row in zip(BAND_TOPS, rows)]
-        before = s.screen(checks, "the four bands, each its word over white", "bands")
+        before = s.screen(harness.all_of(*checks), "the four bands, each its word over white", "bands")
 
         crossed = (ERASER_X + ERASER_COLUMNS // 2, BAND_TOPS[0] + BAND_ROWS // 2)
         crossed_before = probe.word(*crossed)
         label, button, position, shown = PRESETS[4]
         eraser = s.preset(button, position, shown)
-        if eraser != with_alpha(colour, oracle.alpha_from_position(position)):
-            s.fail("after TRNS the colour slot holds %s, not the swatch under alpha 0" % hex_word(eraser))
+        session.expect(eraser, Hex(with_alpha(colour, oracle.alpha_from_position(position))),
+                       "the colour slot after TRNS: the swatch under its alpha")
         s.stroke(column_band(ERASER_X, ERASER_COLUMNS, ERASER_Y[0], ERASER_Y[1]), eraser)
         s.end_stroke()
         erased = rect_points(ERASER_X, ERASER_Y[0], ERASER_X + ERASER_COLUMNS - 1, ERASER_Y[1])
@@ -333,20 +319,19 @@ def presets_and_eraser(probe, pictures):
         s.check_words([p for p in rect_points(BAND_X[0], BAND_TOPS[0], BAND_X[1], BAND_TOPS[0] + BAND_ROWS - 1)
                        if p not in set(erased)], rows[0]["word"], "the opaque band beside the TRNS stroke")
         crossed_after = probe.word(*crossed)
-        if alpha_of(crossed_after) != 0:
-            s.fail("the crossed pixel holds %s after the TRNS stroke: alpha is not 0" % hex_word(crossed_after))
+        session.expect(alpha_of(crossed_after), 0, "the alpha of the crossed pixel after the TRNS stroke (%s)"
+                       % harness.fmt(crossed_after), at="bitmap point %s" % (crossed,))
         cut = [(x, y) for x in range(ERASER_X + 2, ERASER_X + ERASER_COLUMNS - 2)
                for y in range(BAND_TOPS[0] + 1, BAND_TOPS[0] + BAND_ROWS - 1)]
-        after = s.screen(checks + [s.shows_everywhere(cut, over(eraser, WHITE))],
+        after = s.screen(harness.all_of(*checks, s.shows_everywhere(cut, over(eraser, WHITE))),
                          "white where the TRNS stroke crossed the opaque band", "eraser")
         rows.append({"label": label, "shown": shown, "position": position, "word": crossed_after,
                      "sample": crossed})
         for row, shot in zip(rows, [before] * 4 + [after]):
             row["screen"] = s.shown(shot, row["sample"])
             row["over"] = over(row["word"], WHITE)
-            if not within(row["screen"], row["over"]):
-                s.fail("the %s stroke shows %s at bitmap point %s, not %s over white"
-                       % (row["label"], hex_rgb(row["screen"]), row["sample"], hex_word(row["word"])), after)
+            s.expect_close(row["screen"], row["over"], "the %s stroke on screen: its word %s over white"
+                           % (row["label"], harness.fmt(row["word"])), row["sample"], after, "failed-band")
 
         spot = s.spot(crossed, 64, 36)
         result = {
@@ -378,8 +363,9 @@ def hatch():
 
 
 def held_stroke(probe, pictures):
-    with Session(probe) as s:
-        harness.pick(s.probe, *STROKE_SWATCH)
+    with guide_session(probe, "held") as session:
+        s = Guide(session)
+        session.pick(*STROKE_SWATCH)
         label, button, position, shown = PRESETS[2]
         band_word = s.preset(button, position, shown)
         for top in HELD_BAND_TOPS:
@@ -389,13 +375,13 @@ def held_stroke(probe, pictures):
         band_middles = [(x, top + r) for top in HELD_BAND_TOPS for r in range(3, BAND_ROWS - 3)
                         for x in range(50, 331, 10) if not HATCH_X[0] - 4 <= x <= HATCH_X[1] + 4]
         true_bands = s.shows_everywhere(band_middles, over(band_word, WHITE))
-        first = s.screen([true_bands], "the 50 % bands over white", "held-bands")
+        first = s.screen(true_bands, "the 50 % bands over white", "held-bands")
 
-        harness.pick(s.probe, *HELD_SWATCH)
+        session.pick(*HELD_SWATCH)
         held_word = probe.slot()
-        if held_word != with_alpha(swatch_word(*HELD_SWATCH), oracle.alpha_from_position(position)):
-            s.fail("the pick left %s in the colour slot, not its swatch under alpha %d"
-                   % (hex_word(held_word), oracle.alpha_from_position(position)))
+        alpha = oracle.alpha_from_position(position)
+        session.expect(held_word, Hex(with_alpha(swatch_word(*HELD_SWATCH), alpha)),
+                       "the colour slot after the pick of %s: its swatch under alpha %d" % (HELD_SWATCH, alpha))
         points = hatch()
         canvas_rect = probe.window(CANVAS)
         frames = [(first, canvas_rect, 120)]
@@ -431,24 +417,20 @@ def held_stroke(probe, pictures):
             row["expected_held"] = composited(row["word"], row["times"])
             row["over"] = over(row["word"], WHITE)
             row["held"] = s.shown(held, row["point"], row["spread"])
-            if not within(row["held"], row["expected_held"]):
-                s.fail("while held, bitmap point %s shows %s; composited %d times over white it should be %s"
-                       % (row["point"], hex_rgb(row["held"]), row["times"], hex_rgb(row["expected_held"])),
-                       held, "held")
+            s.expect_close(row["held"], row["expected_held"], "while held, the word composited %d times over white"
+                           % row["times"], row["point"], held, "held")
 
         s.end_stroke()
         hatch_middles = list(middles.values())
+        hatch_screen = [s.canvas.shown_at(*p) for p in hatch_middles]
         released = s.screen(
-            [true_bands,
-             lambda shot: all(shot.closest(*s.canvas.shown_at(*p), over(held_word, WHITE)) <= TOLERANCE
-                              and shot.darkest(*s.canvas.shown_at(*p)) >= min(over(held_word, WHITE)) - TOLERANCE
-                              for p in hatch_middles)],
+            harness.all_of(true_bands, harness.shows(hatch_screen, over(held_word, WHITE), TOLERANCE),
+                           harness.nowhere_darker(hatch_screen, min(over(held_word, WHITE)) - TOLERANCE)),
             "the true picture after the release", "released")
         for row in table:
             row["released"] = s.shown(released, row["point"], row["spread"])
-            if not within(row["released"], row["over"]):
-                s.fail("after the release bitmap point %s shows %s, not its word over white"
-                       % (row["point"], hex_rgb(row["released"])), released, "released")
+            s.expect_close(row["released"], row["over"], "after the release, the word over white", row["point"],
+                           released, "released")
         frames.append((released, canvas_rect, 250))
 
         # Below the lowest band, where the last moves' segments are.
@@ -473,7 +455,7 @@ def benchmark(build, bench):
                          cwd=os.path.dirname(bench), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                          timeout=600)
     if run.returncode != 0:
-        raise GuideError("the stroke benchmark failed (%d): %s" % (run.returncode, run.stderr[-2000:]))
+        raise Failure("the stroke benchmark failed (%d): %s" % (run.returncode, run.stderr[-2000:]))
     rows, info = {}, {}
     for line in run.stdout.splitlines():
         fields = line.rstrip("\r").split("\t")
@@ -485,12 +467,12 @@ def benchmark(build, bench):
     def row(prefix):
         found = [value for name, value in rows.items() if name.startswith(prefix)]
         if len(found) != 1:
-            raise GuideError("the stroke benchmark printed no single row %r" % prefix)
+            raise Failure("the stroke benchmark printed no single row %r" % prefix)
         return found[0]
 
     def value(key):
         if key not in info:
-            raise GuideError("the stroke benchmark printed no %r" % key)
+            raise Failure("the stroke benchmark printed no %r" % key)
         return info[key]
 
     # Each canvas the benchmark measured prints its pixel format as
@@ -500,7 +482,7 @@ def benchmark(build, bench):
     canvases = []
     for pixel_format in ("32bppARGB", "32bppPARGB"):
         if pixel_format not in names:
-            raise GuideError("the stroke benchmark measured no %s canvas; its canvas bitmaps: %s"
+            raise Failure("the stroke benchmark measured no %s canvas; its canvas bitmaps: %s"
                              % (pixel_format, names))
         name = names[pixel_format]
         median, p95 = row("move, %s canvas" % pixel_format)
@@ -508,10 +490,10 @@ def benchmark(build, bench):
                          "kept": [value("word 0x%08X read back, %s" % (w, name)) for w in (0x7F336699, 0x00336699)],
                          "allocations": value("allocations in 1000 moves, %s (gdiplus.dll HeapAlloc)" % name)})
     if canvases[0]["kept"] != ["0x7F336699", "0x00336699"]:
-        raise GuideError("the shipped canvas did not keep its words: %s" % canvases[0]["kept"])
+        raise Failure("the shipped canvas did not keep its words: %s" % canvases[0]["kept"])
     # What the guide says of the premultiplied canvas must still be so.
     if "0x7F336699" in canvases[1]["kept"] or "0x00336699" in canvases[1]["kept"]:
-        raise GuideError("the premultiplied canvas kept a word: %s" % canvases[1]["kept"])
+        raise Failure("the premultiplied canvas kept a word: %s" % canvases[1]["kept"])
     return {"canvases": canvases, "client": value("canvas client")}
 
 
@@ -535,13 +517,13 @@ def write_guide(path, first, held, bench, sizes):
     presets_table = table(
         ["Preset", "Alpha field", "Slider", "Bitmap pixel", "Word stored (read back)", "Screen pixel (read back)",
          "The word over white"],
-        [["**%s**" % r["label"], r["shown"], r["position"], "(%d, %d)" % r["sample"], "`%s`" % hex_word(r["word"]),
+        [["**%s**" % r["label"], r["shown"], r["position"], "(%d, %d)" % r["sample"], "`%s`" % harness.fmt(r["word"]),
           "`%s` %s" % (hex_rgb(r["screen"]), channels(r["screen"])),
           "`%s` %s" % (hex_rgb(r["over"]), channels(r["over"]))] for r in first["rows"]])
     held_table = table(
         ["Pixel", "Word stored", "Repaints it has been through", "Screen while held (read back)",
          "Expected after that many", "Screen after the release (read back)", "The word over white"],
-        [[r["what"], "`%s`" % hex_word(r["word"]), r["times"], "`%s`" % hex_rgb(r["held"]),
+        [[r["what"], "`%s`" % harness.fmt(r["word"]), r["times"], "`%s`" % hex_rgb(r["held"]),
           "`%s`" % hex_rgb(r["expected_held"]), "`%s`" % hex_rgb(r["released"]), "`%s`" % hex_rgb(r["over"])]
          for r in held["table"]])
     argb, pargb = bench["canvases"]
@@ -564,7 +546,7 @@ included, and shows that bitmap over white. This page shows what that means, one
 what a stroke stores and what the screen then shows, why a stroke with alpha 0 erases, and why a
 stroke looks denser while the mouse button is held.
 
-Everything here was made by the program itself: `tests/e2e/alpha-guide.sh` starts Lintrove under
+Everything here was made by the program itself: `docs/make/alpha-guide.sh` starts Lintrove under
 Wine, draws every stroke with real mouse input, reads each stored word back out of the running
 program's canvas bitmap (the test suite's probe hooks the program's GUI thread and locks the bitmap
 for reading there, between two of its messages), reads each screen pixel back from a screenshot,
@@ -613,8 +595,8 @@ within {TOLERANCE} per channel, or this page would not have been written.)
 | ![The opaque stroke, enlarged 6 times](alpha/{first["eraser_before_png"]}) | ![The same spot after the transparent stroke crossed it](alpha/{first["eraser_after_png"]}) |
 
 The opaque stroke, enlarged 6 times (each screen pixel a 6 × 6 block), before and after the "TRNS"
-stroke crossed it. The crossed pixel at bitmap point {first["crossed"]} held `{hex_word(first["crossed_before"])}` before
-and holds `{hex_word(first["crossed_after"])}` after: the same colour, alpha 0. The stroke did not blend anything
+stroke crossed it. The crossed pixel at bitmap point {first["crossed"]} held `{harness.fmt(first["crossed_before"])}` before
+and holds `{harness.fmt(first["crossed_after"])}` after: the same colour, alpha 0. The stroke did not blend anything
 away; it stored a word whose alpha is 0, and a word with alpha 0 contributes nothing over white:
 colour × 0 + 255 × 255/255 = 255. The colour bits stay in the bitmap, invisible.
 
@@ -677,8 +659,8 @@ stroke would not store what it was given.
 
 ## How this page is made
 
-`tests/e2e/alpha-guide.sh` regenerates this page and everything in `docs/alpha/` (or
-`tests/e2e/alpha-guide.sh DIR` writes them into another folder); `tools/test.sh` runs the same
+`docs/make/alpha-guide.sh` regenerates this page and everything in `docs/alpha/` (or
+`docs/make/alpha-guide.sh DIR` writes them into another folder); `tools/test.sh` runs the same
 generator into a scratch folder of the build tree, so a change that breaks a picture or a number
 fails the tests. The pictures are PNG screenshots compressed with `optipng`, enlargements repeat
 each pixel, and the animation is a GIF of at most 256 colours a frame, so no picture is resampled or
@@ -709,9 +691,7 @@ def main():
     shots = os.path.abspath(args.shots)
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
-    harness.CONFIG.update(build=os.path.abspath(args.build), exe=os.path.abspath(args.exe),
-                          probe=os.path.abspath(args.probe), shots=shots)
-    oracle.use_build_tree(harness.CONFIG["build"])
+    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=shots)
 
     # Everything is made in a scratch folder beside the guide and moved into
     # place only when every check has held.
@@ -727,9 +707,9 @@ def main():
         bench = benchmark(os.path.abspath(args.build), os.path.abspath(args.bench))
         sizes = pictures.sizes()
         if sizes["stroke.gif"] > ANIMATION_BUDGET:
-            raise GuideError("the animation takes %d bytes, more than %d" % (sizes["stroke.gif"], ANIMATION_BUDGET))
+            raise Failure("the animation takes %d bytes, more than %d" % (sizes["stroke.gif"], ANIMATION_BUDGET))
         if sum(sizes.values()) > PICTURES_BUDGET:
-            raise GuideError("the pictures take %d bytes, more than %d" % (sum(sizes.values()), PICTURES_BUDGET))
+            raise Failure("the pictures take %d bytes, more than %d" % (sum(sizes.values()), PICTURES_BUDGET))
         write_guide(os.path.join(work, "alpha.md"), first, held, bench, sizes)
 
         shutil.rmtree(os.path.join(out, "alpha"), ignore_errors=True)

@@ -1,0 +1,51 @@
+"""The canvas on screen: where a press addresses a bitmap pixel, where a
+bitmap pixel shows, and the points along a stroke."""
+
+from .control_ids import CANVAS
+
+# The canvas shows its bitmap stretched into this fixed rectangle, whatever its size.
+PAINT_SIZE = 384
+
+
+class Canvas:
+    def __init__(self, probe):
+        self.probe = probe
+        self.left, self.top, self.width, self.height = probe.client(CANVAS)
+        left, top, right, bottom = probe.window(CANVAS)
+        # During a stroke the cursor is held inside the static edge.
+        self.confinement = (left + 1, top + 1, right - 1, bottom - 1)
+        # A point on the dialog just left of the canvas.
+        self.outside = (left - 3, top + 10)
+
+    def pointer(self, bx, by):
+        """The screen point whose press or move addresses bitmap pixel (bx, by)."""
+        return self.left + bx, self.top + by
+
+    def shown_at(self, bx, by):
+        """The screen pixel where bitmap pixel (bx, by) shows: the bitmap is
+        stretched from the client size into the fixed paint rectangle."""
+        sx = int((bx + 0.5) * PAINT_SIZE / self.width)
+        sy = int((by + 0.5) * PAINT_SIZE / self.height)
+        return self.left + sx, self.top + sy
+
+    def rect(self):
+        return self.left, self.top, self.left + self.width, self.top + self.height
+
+
+def line_points(a, b, step=3):
+    """Bitmap points along the segment a-b, ends included, every few pixels."""
+    (x0, y0), (x1, y1) = a, b
+    n = max(1, max(abs(x1 - x0), abs(y1 - y0)) // step)
+    return [(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n)) for i in range(n + 1)]
+
+
+def polyline_points(points, step=3, skip_ends=0):
+    """Bitmap points along a polyline; skip_ends drops that many pixels at each end of each segment."""
+    out = []
+    for a, b in zip(points, points[1:]):
+        for p in line_points(a, b, step):
+            if skip_ends and (max(abs(p[0] - a[0]), abs(p[1] - a[1])) < skip_ends
+                              or max(abs(p[0] - b[0]), abs(p[1] - b[1])) < skip_ends):
+                continue
+            out.append(p)
+    return out

@@ -1,0 +1,15 @@
+"""Control ids of the main dialog, from the tests' oracle."""
+
+from .config import oracle
+
+CANVAS = oracle.CONTROL_IDS["IDC_CANVAS"]
+CHECK_GDIP = oracle.CONTROL_IDS["IDC_CHECKGDIP"]
+ALPHA_GROUP = oracle.CONTROL_IDS["IDC_ALPHAGROUP"]
+ALPHA_TRACK = oracle.CONTROL_IDS["IDC_ALPHATRACK"]
+ALPHA_EDIT = oracle.CONTROL_IDS["IDC_ALPHAEDIT"]
+OPQ = oracle.CONTROL_IDS["IDC_OPQ"]
+PCT50 = oracle.CONTROL_IDS["IDC_50PCT"]
+PCT75 = oracle.CONTROL_IDS["IDC_75PCT"]
+PCT25 = oracle.CONTROL_IDS["IDC_25PCT"]
+TRNS = oracle.CONTROL_IDS["IDC_TRNS"]
+PALETTE = oracle.CONTROL_IDS["IDC_PALETTE"]
