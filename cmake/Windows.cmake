@@ -152,6 +152,7 @@ add_test(NAME wine_session_stop
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 
+include(${PROJECT_SOURCE_DIR}/cmake/WineTestCases.cmake)
 add_subdirectory(tests/support)
 add_subdirectory(tests/win32)
 add_subdirectory(tests/robust)
