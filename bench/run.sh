@@ -38,15 +38,14 @@ mkdir -p "$build"
 native="$build/bench-native"
 results="$build/bench-results"
 mkdir -p "$results"
-# The cross trees of the stroke benchmark: name, toolchain, Wine's loader.
-crosses=("win32 mingw-i686 wine" "win64 mingw-x86_64 $(command -v wine64 || echo /usr/lib/wine/wine64)")
+# The cross trees of the stroke benchmark.
+crosses=(win32 win64)
 
-configure "$native" -DCMAKE_BUILD_TYPE=Release -DLINTROVE_BENCH=ON
-build_tree "$native" raster_bench
-for cross in "${crosses[@]}"; do
-  read -r name toolchain _ <<<"$cross"
-  configure "$build/$name" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
-  build_tree "$build/$name" stroke_bench
+configure bench-native
+build_tree bench-native raster_bench
+for name in "${crosses[@]}"; do
+  configure "$name"
+  build_tree "$name" stroke_bench
 done
 
 # Repetitions run interleaved in random order and the table takes their
@@ -59,9 +58,9 @@ run_step "$native/bench/raster_bench" \
   >"$results/raster.log" 2>&1 || { tail -n 40 "$results/raster.log" >&2; exit 1; }
 
 stroke_results=()
-for cross in "${crosses[@]}"; do
-  read -r name _ loader <<<"$cross"
+for name in "${crosses[@]}"; do
   tree="$build/$name"
+  loader=$(tree_loader "$name")
   echo "bench: stroke under Wine ($name, $(basename "$loader"))" >&2
   "$root/tools/wine-session.sh" start "$tree"
   session_tree=$tree
