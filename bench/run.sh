@@ -11,8 +11,8 @@ is, the tables, and a one-line summary of the ratios and goals): the raster
 line natively (Google Benchmark, against SDL2's software line, a plain
 Bresenham and a store-only loop), then one stroke on the real dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
 (under wine64), each in the Wine session of its cross tree. Installs first
-what building and benchmarking need. Trees: BUILD/bench-native (Release, with
-LINTROVE_BENCH=ON), BUILD/win32 and BUILD/win64; raw results land in
+what building and benchmarking need. Trees: BUILD/bench-native, BUILD/win32
+and BUILD/win64 (the presets of those names in CMakePresets.json); raw results land in
 BUILD/bench-results/. It does not run while the tests of the same build
 folder run (both use its trees' Wine sessions): it says so and stops.
 
