@@ -22,7 +22,8 @@ last commit.
 
 Environment:
 $build_help
-  SOURCE_DATE_EPOCH  the date of the archives' entries, in seconds since 1970
+  SOURCE_DATE_EPOCH
+                  the date of the archives' entries, in seconds since 1970
                   (default: the last commit's time)"
 
 no_arguments "$@"
