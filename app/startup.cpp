@@ -51,13 +51,12 @@ void RegisterControlClasses() {
     RegisterClassExW(&windowClass);
 }
 
-bool StartLintrove(const StartupOptions& options) {
+bool StartLintrove() {
     hInstance = GetModuleHandleW(nullptr);
     LoadClassCursors();
     RegisterControlClasses();
     CoInitialize(nullptr);
     InitCommonControls();
-    if (!options.startGdiplus) return false;
     const Gdiplus::GdiplusStartupInput startupInput(nullptr, FALSE, FALSE);
     return Gdiplus::GdiplusStartup(&GdiplusToken, &startupInput, nullptr) == Gdiplus::Ok;
 }
@@ -69,8 +68,8 @@ void EndLintrove(bool gdiplusStarted) {
 
 // Should GDI+ fail to start, the dialog still runs: its controls then get no
 // GDI+ objects and draw nothing, and the program still exits with 0.
-void RunLintrove(const StartupOptions& options) {
-    const bool gdiplusStarted = StartLintrove(options);
+void RunLintrove() {
+    const bool gdiplusStarted = StartLintrove();
     DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
     EndLintrove(gdiplusStarted);
 }

@@ -15,17 +15,11 @@ void LoadClassCursors();
 // Registers "Picturebox_class" and then "Palette_class".
 void RegisterControlClasses();
 
-// What a start-up may leave out. The program leaves out nothing; the tests
-// that run it with a fault built in leave GDI+ unstarted.
-struct StartupOptions {
-    bool startGdiplus = true;
-};
-
 // Everything before the dialog, in this order: hInstance (this executable),
 // the class cursors, the canvas class and then the palette class, COM, the
 // common controls, GDI+ (into GdiplusToken). Says whether GDI+ started; no
 // other result is looked at.
-bool StartLintrove(const StartupOptions& options);
+bool StartLintrove();
 
 // Everything after the dialog: GDI+ shut down (when it had started), then COM.
 void EndLintrove(bool gdiplusStarted);
@@ -33,4 +27,4 @@ void EndLintrove(bool gdiplusStarted);
 // Runs the whole program, start-up to shutdown: StartLintrove, the dialog
 // IDD_MAIN run modally with no owner, EndLintrove. The process exits with 0
 // after it.
-void RunLintrove(const StartupOptions& options = StartupOptions());
+void RunLintrove();

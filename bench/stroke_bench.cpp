@@ -25,10 +25,10 @@
 #include "palette/swatches.h"
 #include "platform/bitmaps.h"
 #include "platform/shared_handles.h"
-#include "platform/test_seams.h"
 #include "raster/draw_line.h"
 #include "res/resource.h"
 #include "tests/support/dialog_support.h"
+#include "tests/support/gdip_census.h"
 
 // ---- allocation counters -------------------------------------------------
 
@@ -406,9 +406,9 @@ void MeasureAsBuilt() {
 }
 
 void MeasurePremultiplied() {
-    bitmapFactoryForTesting = BitmapFromGraphics;
+    MakeBitmapsWith(BitmapFromGraphics);
     HWND dialog = OpenDialog();
-    bitmapFactoryForTesting = nullptr;
+    MakeBitmapsWith(nullptr);
     HWND canvas = hCanvas;
     const SIZE canvasSize = ClientSize(canvas);
     Info("canvas bitmap (premultiplied)", "%s", FormatName(CanvasBitmapOf(canvas)));
@@ -455,6 +455,12 @@ int wmain() {
         std::fprintf(stderr, "stroke_bench: GDI+ did not start\n");
         return 1;
     }
+    // The census of the GDI+ objects, and the maker of the premultiplied canvas,
+    // in the exe's imports of gdiplus.dll.
+    if (!ReplaceGdipImports()) {
+        std::fprintf(stderr, "stroke_bench: some GDI+ call is missing from the import table\n");
+        return 1;
+    }
 
     // An import the exe lacks needs no counter: nothing in it can call that function.
     HMODULE exe = GetModuleHandleW(nullptr);
@@ -489,7 +495,7 @@ int wmain() {
 
     MeasureAsBuilt();
     MeasurePremultiplied();
-    Info("bitmaps left undisposed", "%ld", LiveBitmapCount());
+    Info("bitmaps left undisposed", "%ld", CurrentGdipCensus().images);
 
     EndLintrove(true);
     std::fflush(stdout);

@@ -7,7 +7,7 @@ if(MINGW)
   # Self-contained executables: no MinGW runtime or threading DLL beside them.
   # No link time in the PE header (it is 0), so that two builds of one commit
   # give the same bytes, and with them the same header checksum.
-  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+  add_link_options(-static -static-libgcc $<$<LINK_LANGUAGE:CXX>:-static-libstdc++> -Wl,--no-insert-timestamp)
 endif()
 if(CMAKE_CROSSCOMPILING)
   # Every Windows executable of the build, tests included, runs through Wine in

@@ -17,6 +17,11 @@ include(GoogleTest)
 # or cover what another test reads from the screen.
 set(LINTROVE_DISPLAY_LOCK wine_display)
 
+# A tree that is only built (the clang trees) runs no Wine at all: its test
+# executables are built, and not listed.
+option(LINTROVE_LIST_TEST_CASES
+  "List each Windows test executable's cases under Wine after it is built, one ctest test per case" ON)
+
 # lintrove_wine_test_cases(TARGET PREFIX NAME LABEL LABEL TIMEOUT SECONDS
 #                          [DISPLAY] [EXTRA_ARGS ARG...]
 #                          [SUITE_TIMEOUTS SUITE:SECONDS...])
@@ -26,6 +31,9 @@ set(LINTROVE_DISPLAY_LOCK wine_display)
 # hold the display lock.
 function(lintrove_wine_test_cases target)
   cmake_parse_arguments(arg "DISPLAY" "PREFIX;LABEL;TIMEOUT" "EXTRA_ARGS;SUITE_TIMEOUTS" ${ARGN})
+  if(NOT LINTROVE_LIST_TEST_CASES)
+    return()
+  endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${arg_PREFIX}."
     EXTRA_ARGS ${arg_EXTRA_ARGS}

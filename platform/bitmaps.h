@@ -25,7 +25,3 @@ void UnlockBitmap(GpBitmap* bitmap, BitmapData* data);
 
 // Releases a bitmap made by either of the above; null is ignored.
 void DisposeBitmap(GpBitmap* bitmap);
-
-// The bitmaps made by either of the above and not yet disposed of: GDI+ objects are
-// invisible to GetGuiResources, so the program counts its own.
-LONG LiveBitmapCount();

@@ -12,6 +12,8 @@ tree_text() {
     fuzz) echo "the fuzzers" ;;
     win32) echo "the 32-bit program" ;;
     win64) echo "the 64-bit program" ;;
+    clang-win32) echo "the 32-bit program with clang" ;;
+    clang-win64) echo "the 64-bit program with clang" ;;
     bench-native) echo "the native benchmarks" ;;
     *) echo "the tree $1" ;;
   esac

@@ -4,8 +4,9 @@
 #          (tools/run.sh): MinGW-w64, llvm-rc, CMake, Wine, its fonts, Xvfb,
 #          the X utilities and ImageMagick for the screenshot;
 #   test   run, and what the tests add (tools/test.sh): the native compilers
-#          and sanitizer runtimes, clang for the fuzzers, GoogleTest, xdotool,
-#          unzip, optipng and gifsicle for the pictures;
+#          and sanitizer runtimes, clang for the fuzzers and the clang
+#          trees, lld for the clang trees, GoogleTest, xdotool, unzip,
+#          optipng and gifsicle for the pictures;
 #   bench  run, and what the benchmarks add (bench/run.sh): the native
 #          compiler, GoogleTest, Google Benchmark, SDL2;
 #   all    every set (the default).
@@ -23,7 +24,7 @@ run_set=(
   xvfb x11-utils imagemagick
 )
 test_set=(
-  g++ clang libclang-rt-14-dev googletest libgtest-dev
+  g++ clang lld libclang-rt-14-dev googletest libgtest-dev
   fonts-liberation xdotool xauth optipng gifsicle unzip
 )
 bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)

@@ -12,11 +12,13 @@ for the 32-bit program (PE32, under wine) and the 64-bit one (PE32+, under
 wine64), each in its own tree on an Xvfb of its own, the Win32 tests, the
 robustness suites, the end-to-end suite and the release archive; then the
 project's commands themselves (tools/run.sh with and without a display, and
-every command's help). Each tree is configured by its preset
-(CMakePresets.json) and tested by its ctest; the trees' tests run side by side,
-each tree's output going to BUILD/<tree>.test.log and shown when that tree is
-done. Installs first what building and testing need. Ends by naming every
-part that failed; exit 1 if one did.
+every command's help). Both programs and their Win32 tests are also built
+with clang and lld (trees clang-win32, clang-win64), under the same warnings,
+and not run. Each tree is configured by its preset (CMakePresets.json) and
+tested by its ctest; the trees' tests run side by side, each tree's output
+going to BUILD/<tree>.test.log and shown when that tree is done. Installs
+first what building and testing need. Ends by naming every part that failed;
+exit 1 if one did.
 
   --one-tree-at-a-time  test one tree after the other, its output shown as it
                         comes (slower: a Windows tree spends most of its time
@@ -25,9 +27,9 @@ part that failed; exit 1 if one did.
 
 Environment:
   LINTROVE_BUILD  the build folder holding the trees native, asan, fuzz, win32,
-                  win64 (default: build/ in the checkout; a relative path is
-                  taken from the current folder). Two runs in two build
-                  folders never meet."
+                  win64, clang-win32, clang-win64 (default: build/ in the
+                  checkout; a relative path is taken from the current
+                  folder). Two runs in two build folders never meet."
 
 side_by_side=1
 case ${1:-} in
@@ -53,8 +55,11 @@ handle_interrupts
 . "$root/tools/build-trees.sh"
 
 trees=(native asan fuzz win32 win64)
-for tree in "${trees[@]}"; do configure "$tree"; done
-for tree in "${trees[@]}"; do build_tree "$tree"; done
+# Built only: the same program and Win32 tests from a second compiler, so that
+# the code stays plain for any Windows compiler.
+built_only=(clang-win32 clang-win64)
+for tree in "${trees[@]}" "${built_only[@]}"; do configure "$tree"; done
+for tree in "${trees[@]}" "${built_only[@]}"; do build_tree "$tree"; done
 
 # What each part's tests are run against, for the headings and the verdict.
 describe() {

@@ -7,8 +7,8 @@
 #include "app/startup.h"
 #include "platform/shared_handles.h"
 #include "res/resource.h"
-#include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
+#include "tests/support/gdip_census.h"
 
 bool CloseMainDialog(const DialogWindows& windows) {
     SendMessageW(windows.dialog, WM_CLOSE, 0, 0);

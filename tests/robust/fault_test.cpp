@@ -7,14 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmaps.h"
-#include "platform/test_seams.h"
 #include "res/resource.h"
-#include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/gdip_census.h"
 
 namespace {
 
@@ -99,10 +97,10 @@ TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
         GuardedBitmapOptions options;
         options.canvasCannotBeMade = c.canvasMissing;
         options.paletteCannotBeMade = c.paletteMissing;
-        UseGuardedBitmaps(options);
+        ASSERT_TRUE(UseGuardedBitmaps(options));
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);
-        EXPECT_EQ(LiveBitmapCount(), (c.canvasMissing ? 0 : 1) + (c.paletteMissing ? 0 : 1));
+        EXPECT_EQ(CurrentGdipCensus().images, (c.canvasMissing ? 0 : 1) + (c.paletteMissing ? 0 : 1));
         EXPECT_EQ(BitmapOf(windows.canvas) == nullptr, c.canvasMissing) << "whether the canvas lacks its bitmap";
         EXPECT_EQ(BitmapOf(windows.palette) == nullptr, c.paletteMissing) << "whether the palette lacks its bitmap";
 
@@ -136,11 +134,12 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UseGuardedBitmaps(GuardedBitmapOptions{});
+        ASSERT_TRUE(UseGuardedBitmaps(GuardedBitmapOptions{}));
+        const long writesBefore = WritesThroughRefusedLocks();
         lockFaults.canvas = c.canvasFails;
         lockFaults.palette = c.paletteFails;
         lockFaults.oneIn = 1;
-        lockFaultForTesting = InjectedLockFault;
+        ASSERT_TRUE(RefuseLocksWith(InjectedLockFault));
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);
         const GuardedBitmap* canvas = GuardedOf(BitmapOwner::Canvas);
@@ -164,8 +163,10 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
             EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
         }
 
+        EXPECT_EQ(WritesThroughRefusedLocks() - writesBefore, 0) << "bytes written through failed locks";
+
         // Once the locks work again, so do the strokes.
-        lockFaultForTesting = nullptr;
+        RefuseLocksWith(nullptr);
         SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(IDC_OPQ, BN_CLICKED), 0);
         SendStroke(windows.canvas, kStroke);
         EXPECT_EQ(PixelInMemory(*canvas, 60, 45), ColourSlot(windows));
@@ -177,16 +178,17 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
 TEST(Faults, LocksFailingNowAndThenDuringAStorm) {
     const long kMessages = 20000;
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
-    UseGuardedBitmaps(GuardedBitmapOptions{});
+    ASSERT_TRUE(UseGuardedBitmaps(GuardedBitmapOptions{}));
     const DialogWindows windows = OpenMainDialog();
     ASSERT_NE(windows.dialog, nullptr);
     const long injectedBefore = lockFaults.injected;
+    const long writesBefore = WritesThroughRefusedLocks();
     const long locksBefore = CurrentGdipCensus().locksTaken;
     lockFaults.canvas = true;
     lockFaults.palette = true;
     lockFaults.oneIn = 3;
     lockFaults.random.seed(stormSeed);
-    lockFaultForTesting = InjectedLockFault;
+    ASSERT_TRUE(RefuseLocksWith(InjectedLockFault));
 
     MessageStorm storm(windows, stormSeed + 2, StormDelivery::InProcess);
     long lockHeldAcrossMessages = 0;
@@ -196,12 +198,13 @@ TEST(Faults, LocksFailingNowAndThenDuringAStorm) {
         if (i % 2000 == 0) PumpMessages();
     }
     PumpMessages();
-    lockFaultForTesting = nullptr;
+    RefuseLocksWith(nullptr);
     std::printf("storm with failing locks:\n%s  lock failures injected %ld, locks taken %ld\n",
                 storm.Counts().Describe().c_str(), lockFaults.injected - injectedBefore,
                 CurrentGdipCensus().locksTaken - locksBefore);
     EXPECT_EQ(lockHeldAcrossMessages, 0);
     EXPECT_GT(lockFaults.injected - injectedBefore, 0);
+    EXPECT_EQ(WritesThroughRefusedLocks() - writesBefore, 0) << "bytes written through failed locks";
     ExpectDialogStillWorks(windows);
     ExpectDialogReleasesEverything(windows);
 }

@@ -1,7 +1,7 @@
 #include "tests/robust/guarded_bitmaps.h"
 
 #include "palette/swatches.h"
-#include "platform/test_seams.h"
+#include "tests/support/gdip_census.h"
 
 namespace {
 
@@ -72,12 +72,12 @@ BitmapOwner OwnerOfSize(INT width, INT height) {
     return width == kSwatchColumns && height == kSwatchRows ? BitmapOwner::Palette : BitmapOwner::Canvas;
 }
 
-void UseGuardedBitmaps(const GuardedBitmapOptions& options) {
+bool UseGuardedBitmaps(const GuardedBitmapOptions& options) {
     activeOptions = options;
-    bitmapFactoryForTesting = MakeGuardedBitmap;
+    return MakeBitmapsWith(MakeGuardedBitmap);
 }
 
-void UseOrdinaryBitmaps() { bitmapFactoryForTesting = nullptr; }
+void UseOrdinaryBitmaps() { MakeBitmapsWith(nullptr); }
 
 long BitmapsRefused() { return refused; }
 

@@ -1,6 +1,7 @@
-// Bitmaps whose pixels sit against inaccessible pages: made through the
-// program's bitmap factory hook, so that any read or write a little past either
-// end of a bitmap's pixels faults at once and ends the process.
+// Bitmaps whose pixels sit against inaccessible pages, made in place of GDI+'s
+// own when the program asks for its canvas and palette bitmaps (through the
+// import table: MakeBitmapsWith), so that any read or write a little past
+// either end of a bitmap's pixels faults at once and ends the process.
 #pragma once
 
 #include <cstddef>
@@ -35,11 +36,12 @@ struct GuardedBitmapOptions {
     bool paletteCannotBeMade = false;
 };
 
-// Points the program's factory at guarded bitmaps, until UseOrdinaryBitmaps.
-void UseGuardedBitmaps(const GuardedBitmapOptions& options);
+// The program's bitmaps are guarded ones from now on, until UseOrdinaryBitmaps.
+// False when the import table could not take the maker.
+bool UseGuardedBitmaps(const GuardedBitmapOptions& options);
 void UseOrdinaryBitmaps();
 
-// How many bitmaps the factory refused to make, as the options asked.
+// How many bitmaps were refused, as the options asked.
 long BitmapsRefused();
 
 // The guarded bitmaps made so far and not yet released.

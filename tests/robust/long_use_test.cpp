@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmaps.h"
 #include "res/resource.h"
 #include "tests/robust/dialog_harness.h"
-#include "tests/robust/gdip_census.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/gdip_census.h"
 
 namespace {
 
@@ -79,9 +78,8 @@ private:
 
 void PrintFigures(const char* when) {
     const GdipCensus census = CurrentGdipCensus();
-    std::printf("%-28s graphics %ld, brushes %ld, images %ld, bitmaps %ld, locks held %ld, private memory %zu bytes\n",
-                when, census.graphics, census.brushes, census.images, LiveBitmapCount(), census.locksHeld,
-                PrivateBytes());
+    std::printf("%-28s graphics %ld, brushes %ld, images %ld, locks held %ld, private memory %zu bytes\n", when,
+                census.graphics, census.brushes, census.images, census.locksHeld, PrivateBytes());
 }
 
 }  // namespace

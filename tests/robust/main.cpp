@@ -1,6 +1,7 @@
 // The robustness tests' entry point. With --lintrove-child=ROLE the executable
 // is instead the program itself, its own start-up and shutdown, with one fault
-// built in, for the tests that must see such a run end and read its exit code.
+// put in its way through the import table, for the tests that must see such a
+// run end and read its exit code.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "platform/test_seams.h"
 #include "tests/robust/dialog_harness.h"
-#include "tests/robust/gdip_census.h"
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/gdip_census.h"
 
 std::uint32_t stormSeed = 20261222u;
 
@@ -21,19 +21,29 @@ namespace {
 GpBitmap* NoBitmap(INT, INT) { return nullptr; }
 bool EveryLockFails(GpBitmap*) { return true; }
 
+// GdiplusStartup failing as it does when GDI+ cannot start: no token, GDI+ not started.
+Gdiplus::Status WINAPI GdiplusDoesNotStart(ULONG_PTR*, const Gdiplus::GdiplusStartupInput*,
+                                          Gdiplus::GdiplusStartupOutput*) {
+    return Gdiplus::GenericError;
+}
+
 // The program's own run, as its entry point makes it, with the role's fault.
+// Exit code 3: no such role; 4: the fault could not be put in place.
 int RunChild(const std::wstring& role) {
-    StartupOptions options;
+    bool placed = false;
     if (role == L"no-gdiplus") {
-        options.startGdiplus = false;
+        void* startup = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("gdiplus.dll"), "GdiplusStartup"));
+        placed = startup != nullptr &&
+                 ReplaceImport("gdiplus.dll", startup, reinterpret_cast<void*>(GdiplusDoesNotStart)) > 0;
     } else if (role == L"no-bitmaps") {
-        bitmapFactoryForTesting = NoBitmap;
+        placed = MakeBitmapsWith(NoBitmap);
     } else if (role == L"failing-locks") {
-        lockFaultForTesting = EveryLockFails;
+        placed = RefuseLocksWith(EveryLockFails);
     } else {
         return 3;
     }
-    RunLintrove(options);
+    if (!placed) return 4;
+    RunLintrove();
     ExitProcess(0);
 }
 
@@ -61,7 +71,7 @@ int wmain(int argc, wchar_t** argv) {
     if (const char* seed = std::getenv("LINTROVE_STORM_SEED")) {
         stormSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 0));
     }
-    if (!StartGdipCensus()) {
+    if (!ReplaceGdipImports()) {
         std::fprintf(stderr, "robust_tests: some GDI+ call is missing from the import table\n");
         return 2;
     }

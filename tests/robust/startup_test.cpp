@@ -10,7 +10,7 @@
 
 #include "app/main_dialog.h"
 #include "app/startup.h"
-#include "tests/robust/gdip_census.h"
+#include "tests/support/gdip_census.h"
 #include "tests/support/narrow.h"
 
 namespace {
@@ -29,6 +29,7 @@ typedef void(WINAPI* CoUninitializeFn)();
 const ULONG_PTR kToken = 0x5150;
 
 std::vector<std::string> calls;
+bool gdiplusStarts = true;  // else the recorded GdiplusStartup fails as GDI+ would
 GetModuleHandleFn realGetModuleHandle;
 HANDLE pencil;  // what the recorder handed out for each cursor file
 HANDLE colorPicker;
@@ -72,6 +73,7 @@ Gdiplus::Status WINAPI RecordGdiplusStartup(ULONG_PTR* token, const Gdiplus::Gdi
                     (input->SuppressBackgroundThread ? "suppressed" : "allowed") + ", external codecs " +
                     (input->SuppressExternalCodecs ? "suppressed" : "allowed") + ", output " +
                     (output == nullptr ? "null" : "asked for") + ")");
+    if (!gdiplusStarts) return Gdiplus::GenericError;
     *token = kToken;
     return Gdiplus::Ok;
 }
@@ -167,25 +169,26 @@ TEST(Startup, ProgramStartsItsLibrariesInOrderRunsTheDialogAndShutsThemDown) {
     const std::string gdiplusStartup =
         "GdiplusStartup(version 1, callback null, background thread allowed, external codecs allowed, output null)";
     const std::string dialog = "DialogBoxParamW(this executable, 1000, owner none, MainDlgProc, 0)";
+    // When GDI+ does not start, the dialog runs all the same, and there is no
+    // token to shut down with.
     const struct {
         const char* name;
-        bool startGdiplus;
-    } cases[] = {{"the program", true}, {"a run without GDI+", false}};
+        bool gdiplusStarts;
+    } cases[] = {{"GDI+ starts", true}, {"GDI+ does not start", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> expected = before;
-        if (c.startGdiplus) expected.push_back(gdiplusStartup);
+        expected.push_back(gdiplusStartup);
         expected.push_back(dialog);
-        if (c.startGdiplus) expected.push_back("GdiplusShutdown(the token)");
+        if (c.gdiplusStarts) expected.push_back("GdiplusShutdown(the token)");
         expected.push_back("CoUninitialize()");
 
         std::vector<std::string> seen;
         {
             Recorders recorders;
             ASSERT_EQ(recorders.Missing(), "") << "not in this executable's import table";
-            StartupOptions options;
-            options.startGdiplus = c.startGdiplus;
-            RunLintrove(options);
+            gdiplusStarts = c.gdiplusStarts;
+            RunLintrove();
             seen = calls;
         }
         EXPECT_EQ(Lines(seen), Lines(expected));

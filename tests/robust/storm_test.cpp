@@ -10,12 +10,12 @@
 
 #include "platform/bitmaps.h"
 #include "res/resource.h"
-#include "tests/robust/gdip_census.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
 #include "tests/robust/null_pointer_carrier.h"
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/gdip_census.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ private:
 
 void PrintCensus(const char* when) {
     const GdipCensus census = CurrentGdipCensus();
-    std::printf("GDI+ objects %s: %ld graphics, %ld brushes, %ld images (%ld made by the program's factory), "
-                "%ld locks held; private memory %.1f MiB\n",
-                when, census.graphics, census.brushes, census.images, LiveBitmapCount(), census.locksHeld,
+    std::printf("GDI+ objects %s: %ld graphics, %ld brushes, %ld images, %ld locks held; guarded pixel "
+                "buffers %zu; private memory %.1f MiB\n",
+                when, census.graphics, census.brushes, census.images, census.locksHeld, GuardedBitmapsMade().size(),
                 PrivateBytes() / 1048576.0);
 }
 
@@ -121,7 +121,7 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
                                                      : "no-access page before the first row");
         GuardedBitmapOptions options;
         options.end = end;
-        UseGuardedBitmaps(options);
+        ASSERT_TRUE(UseGuardedBitmaps(options));
         PrintCensus("before the dialog");
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);

@@ -6,7 +6,7 @@
 #include "res/resource.h"
 
 bool StartLibrariesOnce() {
-    static const bool gdiplusStarted = StartLintrove(StartupOptions());
+    static const bool gdiplusStarted = StartLintrove();
     return gdiplusStarted;
 }
 

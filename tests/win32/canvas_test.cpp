@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/native/line_model.h"
+#include "tests/win32/support/message_log.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -296,6 +297,43 @@ TEST_F(CanvasTest, FirstPaintIsWhite) {
     for (const auto& p : points) {
         EXPECT_EQ(shown(p[0], p[1]), RGB(255, 255, 255)) << p[0] << "," << p[1];
     }
+}
+
+// A stroke's handlers request repaints and force none: the paint comes once
+// the queue is served, one for everything handled before it, with its erase
+// sent from inside it (and skipped during the stroke, shown by the pixels
+// elsewhere).
+TEST_F(CanvasTest, StrokeRequestsRepaintsThatComeOnceTheQueueIsServed) {
+    // Moves are not recorded: the press's confinement may bring the pointer
+    // into the canvas, and the move that Wine then posts is no part of this.
+    MessageLog log;
+    log.watch(canvas, "canvas", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_PAINT, WM_ERASEBKGND});
+    const auto served = [] {
+        return std::vector<Expect>{Expect("canvas", WM_PAINT).depth(0), Expect("canvas", WM_ERASEBKGND).depth(1)};
+    };
+    std::vector<Expect> expected;
+    const auto append = [&expected](const std::vector<Expect>& more) {
+        expected.insert(expected.end(), more.begin(), more.end());
+    };
+    press(30, 30);
+    move(60, 40);
+    move(90, 20);
+    append({Expect("canvas", WM_LBUTTONDOWN).depth(0)});
+    PumpMessages();
+    append(served());
+    move(100, 100);
+    PumpMessages();
+    append(served());
+    release(100, 100);
+    append({Expect("canvas", WM_LBUTTONUP).depth(0)});
+    PumpMessages();
+    append(served());
+    // A release without a press only frees the cursor and asks for an erasing repaint.
+    release(10, 10);
+    append({Expect("canvas", WM_LBUTTONUP).depth(0)});
+    PumpMessages();
+    append(served());
+    EXPECT_TRUE(log.is(expected));
 }
 
 // A half-transparent red block composited again at every repaint of a stroke

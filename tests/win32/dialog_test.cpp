@@ -6,6 +6,7 @@
 
 #include "app/main_dialog.h"
 #include "res/resource.h"
+#include "tests/win32/support/message_log.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -40,7 +41,38 @@ protected:
     void setSliderQuietly(int position) { SendMessageW(trackbar, TBM_SETPOS, TRUE, position); }
 
     State state() const { return State{slot(), sliderPosition(), fieldText()}; }
+
+    // The alpha group's windows in a log: what the dialog is told, what the
+    // slider is asked and set, what the field is given or asked for, and the
+    // colour slot once each of the dialog's messages has been handled.
+    void watchAlphaGroup(MessageLog& log) {
+        log.watch(dialog, "dialog", {WM_COMMAND, WM_VSCROLL, WM_NOTIFY});
+        log.watch(trackbar, "slider",
+                  {TBM_SETPOS, TBM_GETPOS, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP});
+        log.watch(item(IDC_ALPHAEDIT), "field", {WM_SETTEXT, WM_GETTEXT, WM_CHAR});
+        log.ignoreNotifications({static_cast<UINT>(NM_CUSTOMDRAW)});
+        log.stateAfter([this](HWND window, UINT) { return window == dialog ? "slot " + Hex(slot()) : std::string(); });
+    }
 };
+
+void Append(std::vector<Expect>& to, const std::vector<Expect>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// SetDlgItemInt at the given depth: the field is given its text and tells the
+// dialog, which does nothing with either notification.
+std::vector<Expect> FieldIsSet(int depth) {
+    return {Expect("field", WM_SETTEXT).depth(depth),
+            Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_UPDATE)).depth(depth + 1),
+            Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_CHANGE)).depth(depth + 1)};
+}
+
+// The dialog's answer to one WM_VSCROLL of the slider, the slot as it was:
+// the position asked for, the field given its alpha.
+std::vector<Expect> ScrollIsShown(WPARAM wParam, const std::string& slot) {
+    std::vector<Expect> expected = {Expect("dialog", WM_VSCROLL).wParam(wParam).depth(1).after(slot),
+                                    Expect("slider", TBM_GETPOS).depth(2)};
+    Append(expected, FieldIsSet(2));
+    return expected;
+}
 
 TEST_F(DialogTest, StartsOpaqueBlackWithTheSliderAtTheTopAndFocusInTheField) {
     EXPECT_EQ(Hex(slot()), Hex(0xFF000000u));
@@ -184,6 +216,33 @@ TEST_F(DialogTest, EachPresetSetsFieldSliderAndSlotAlphaKeepingTheColour) {
     }
 }
 
+// A preset puts its number in the field, then sets the slider's position by
+// message, which makes the slider send no WM_VSCROLL (the field keeps the
+// number), then reads the position back; the field is never read.
+TEST_F(DialogTest, PresetSetsTheSliderByMessageAndNoScrollFollows) {
+    const struct {
+        int id, position;
+        ColourWord slot;
+    } presets[] = {{IDC_OPQ, 0, 0xFF336699u}, {IDC_75PCT, 64, 0xBF336699u}, {IDC_50PCT, 128, 0x7F336699u},
+                   {IDC_25PCT, 192, 0x3F336699u}, {IDC_TRNS, 255, 0x00336699u}};
+    setSlot(0xFF336699u);
+    setSliderQuietly(10);
+    PumpMessages();
+    MessageLog log;
+    watchAlphaGroup(log);
+    for (const auto& p : presets) {
+        SCOPED_TRACE(testing::Message() << "preset " << p.id);
+        log.clear();
+        command(p.id);
+        PumpMessages();
+        std::vector<Expect> expected = {
+            Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(p.id, BN_CLICKED)).depth(0).after("slot " + Hex(p.slot))};
+        Append(expected, FieldIsSet(1));
+        Append(expected, {Expect("slider", TBM_SETPOS).wParam(TRUE).depth(1), Expect("slider", TBM_GETPOS).depth(1)});
+        EXPECT_TRUE(log.is(expected));
+    }
+}
+
 TEST_F(DialogTest, PresetActsWhateverTheNotificationCode) {
     const WORD codes[] = {BN_CLICKED, BN_DOUBLECLICKED, BN_SETFOCUS, 0x7FFF, 0xFFFF};
     for (WORD code : codes) {
@@ -221,6 +280,44 @@ TEST_F(DialogTest, ReleasedCaptureAppliesTheSliderAlphaFromAnySender) {
     setSliderQuietly(1);
     notify(static_cast<UINT>(NM_RELEASEDCAPTURE), item(IDC_OPQ), IDC_OPQ);
     EXPECT_EQ(Hex(slot()), Hex(0xFE336699u));
+}
+
+// A drag of the slider's thumb, by mouse messages to the real trackbar: every
+// WM_VSCROLL it sends refreshes the field from the position and leaves the
+// colour slot alone; the NM_RELEASEDCAPTURE that it sends when it lets go of
+// the mouse writes the alpha of the position into the slot.
+TEST_F(DialogTest, DragOfTheThumbShowsInTheFieldAndItsReleaseWritesTheSlot) {
+    setSlot(0xFF336699u);
+    PumpMessages();
+    RECT thumb;
+    SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const int x = (thumb.left + thumb.right) / 2, y = (thumb.top + thumb.bottom) / 2;
+    MessageLog log;
+    watchAlphaGroup(log);
+    SendMessageW(trackbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(trackbar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 60));
+    SendMessageW(trackbar, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 60));
+    PumpMessages();
+    log.stop();
+    const int position = sliderPosition();
+    ASSERT_GT(position, 0) << "the drag did not move the slider";
+    const std::string before = "slot 0xFF336699";
+    const std::string after = "slot " + Hex(((255u - static_cast<ColourWord>(position)) << 24) | 0x336699u);
+    const WORD at = static_cast<WORD>(position);
+    std::vector<Expect> expected = {
+        Expect("slider", WM_LBUTTONDOWN).depth(0),
+        // The slider takes the focus from the field.
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_KILLFOCUS)).depth(1).optional(),
+        Expect("slider", WM_MOUSEMOVE).depth(0)};
+    Append(expected, ScrollIsShown(MAKEWPARAM(SB_THUMBTRACK, at), before));
+    expected.push_back(Expect("slider", WM_LBUTTONUP).depth(0));
+    Append(expected, ScrollIsShown(MAKEWPARAM(SB_THUMBPOSITION, at), before));
+    Append(expected, ScrollIsShown(SB_ENDSCROLL, before));
+    // Wine's trackbar ends the scroll a second time.
+    for (const Expect& e : ScrollIsShown(SB_ENDSCROLL, before)) expected.push_back(e.optional());
+    expected.push_back(Expect("dialog", WM_NOTIFY).code(static_cast<UINT>(NM_RELEASEDCAPTURE)).depth(1).after(after));
+    expected.push_back(Expect("slider", TBM_GETPOS).depth(2));
+    EXPECT_TRUE(log.is(expected));
 }
 
 TEST_F(DialogTest, OtherNotificationsChangeNothing) {
@@ -275,6 +372,32 @@ TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
     EXPECT_EQ(state(), (State{0xBF000000u, 255, L"0"}));
 }
 
+// Keys on the focused slider: it sends WM_VSCROLL at each, the field follows,
+// and no NM_RELEASEDCAPTURE comes, so the slot keeps the last preset's alpha.
+TEST_F(DialogTest, KeyboardMovesSendScrollsButNoRelease) {
+    command(IDC_75PCT);
+    SetFocus(trackbar);
+    ASSERT_EQ(GetFocus(), trackbar);
+    PumpMessages();
+    MessageLog log;
+    watchAlphaGroup(log);
+    const struct {
+        UINT message;
+        WPARAM key;
+        WPARAM scroll;
+    } keys[] = {{WM_KEYDOWN, VK_DOWN, SB_LINEDOWN}, {WM_KEYUP, VK_DOWN, SB_ENDSCROLL},
+                {WM_KEYDOWN, VK_NEXT, SB_PAGEDOWN}, {WM_KEYUP, VK_NEXT, SB_ENDSCROLL},
+                {WM_KEYDOWN, VK_HOME, SB_TOP},      {WM_KEYDOWN, VK_END, SB_BOTTOM}};
+    std::vector<Expect> expected;
+    for (const auto& k : keys) {
+        SendMessageW(trackbar, k.message, k.key, 0);
+        PumpMessages();
+        expected.push_back(Expect("slider", k.message).wParam(k.key).depth(0));
+        Append(expected, ScrollIsShown(k.scroll, "slot 0xBF000000"));
+    }
+    EXPECT_TRUE(log.is(expected));
+}
+
 TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
     command(IDC_50PCT);
     HWND field = item(IDC_ALPHAEDIT);
@@ -286,6 +409,26 @@ TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
     SendMessageW(field, WM_CHAR, L'x', 0);
     PumpMessages();
     EXPECT_EQ(state(), (State{0x7F000000u, 128, L"12x"}));
+}
+
+// What is typed into the field reaches the dialog only as the field's own
+// notifications, which send nothing to the slider and read nothing back.
+TEST_F(DialogTest, TypingInTheFieldSendsTheDialogOnlyTheFieldsNotifications) {
+    command(IDC_50PCT);
+    HWND field = item(IDC_ALPHAEDIT);
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    PumpMessages();
+    MessageLog log;
+    watchAlphaGroup(log);
+    SendMessageW(field, WM_CHAR, L'9', 0);
+    PumpMessages();
+    const std::vector<Expect> expected = {
+        Expect("field", WM_CHAR).wParam(L'9').depth(0),
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_UPDATE)).depth(1),
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_ALPHAEDIT, EN_CHANGE)).depth(1).after("slot 0x7F000000"),
+    };
+    EXPECT_TRUE(log.is(expected));
 }
 
 }  // namespace

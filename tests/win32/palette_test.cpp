@@ -4,6 +4,7 @@
 
 #include "palette/swatches.h"
 #include "res/resource.h"
+#include "tests/win32/support/message_log.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -113,6 +114,37 @@ TEST_F(PaletteTest, PickChangesNothingButTheSlot) {
     EXPECT_TRUE(paletteAfter.words == paletteBefore.words) << DescribeDifferences(paletteBefore, paletteAfter);
     const Pixels canvasAfter = ReadBitmapPixels(canvasBitmap());
     EXPECT_TRUE(canvasAfter.words == canvasBefore.words) << DescribeDifferences(canvasBefore, canvasAfter);
+}
+
+// A pick reads the slider's position by message and writes the slot, inside
+// the press; it repaints neither the palette nor the canvas, moves no slider,
+// writes no field and tells the dialog nothing, also once the queue is served.
+TEST_F(PaletteTest, PickAsksTheSliderAndRepaintsNothing) {
+    const struct {
+        int position, x, y;
+        ColourWord slot;
+    } picks[] = {{64, 40, 20, 0xBF800000u}, {0, 191, 191, 0xFF9090FFu}, {100, 200, 20, 0x9B000000u}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(testing::Message() << "slider " << p.position << " at " << p.x << "," << p.y);
+        setSlot(0x12345678u);
+        setSlider(p.position);
+        PumpMessages();
+        MessageLog log;
+        log.watch(palette, "palette", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_PAINT, WM_ERASEBKGND, WM_NCPAINT});
+        log.watch(canvas, "canvas", {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT});
+        log.watch(trackbar, "slider", {TBM_GETPOS, TBM_SETPOS, WM_PAINT});
+        log.watch(item(IDC_ALPHAEDIT), "field", {WM_SETTEXT, WM_PAINT});
+        log.watch(dialog, "dialog", {WM_COMMAND, WM_VSCROLL, WM_NOTIFY});
+        log.stateAfter([this](HWND window, UINT) { return window == palette ? "slot " + Hex(slot()) : std::string(); });
+        ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
+        PumpMessages();
+        const std::vector<Expect> expected = {
+            Expect("palette", WM_LBUTTONDOWN).depth(0).after("slot " + Hex(p.slot)),
+            Expect("slider", TBM_GETPOS).depth(1),
+            Expect("palette", WM_LBUTTONUP).depth(0),
+        };
+        EXPECT_TRUE(log.is(expected));
+    }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/bitmaps.h"
-#include "platform/test_seams.h"
 #include "raster/draw_line.h"
 #include "tests/native/line_model.h"
+#include "tests/support/gdip_census.h"
 #include "tests/win32/support/test_support.h"
 
 namespace {
@@ -16,10 +16,11 @@ class BitmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
+        ASSERT_TRUE(ReplaceGdipImports()) << "some GDI+ call is missing from the import table";
         Refill();
     }
     void TearDown() override {
-        lockFaultForTesting = nullptr;
+        RefuseLocksWith(nullptr);
         DisposeBitmap(bitmap);
         bitmap = nullptr;
     }
@@ -135,9 +136,11 @@ TEST_F(BitmapTest, NullBitmapWritesNothingAndReturnsZero) {
 TEST_F(BitmapTest, FailedLockWritesNothingAndReturnsZero) {
     static GpBitmap* refused;
     refused = bitmap;
-    lockFaultForTesting = [](GpBitmap* b) { return b == refused; };
+    const long writesBefore = WritesThroughRefusedLocks();
+    ASSERT_TRUE(RefuseLocksWith([](GpBitmap* b) { return b == refused; }));
     EXPECT_EQ(DrawLine(bitmap, 0, 0, kWidth - 1, kHeight - 1, 0xFF000000u), 0);
-    lockFaultForTesting = nullptr;
+    RefuseLocksWith(nullptr);
+    EXPECT_EQ(WritesThroughRefusedLocks() - writesBefore, 0) << "bytes written through the failed lock's record";
     const Pixels actual = ReadBitmapPixels(bitmap);
     for (ColourWord word : actual.words) ASSERT_EQ(word, kCanary);
     // The refused lock must not have left the bitmap locked: a later line draws.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "res/resource.h"
+#include "tests/win32/support/message_log.h"
 #include "tests/win32/support/test_support.h"
 #include "version/version_report.h"
 
@@ -260,6 +261,66 @@ TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
     EXPECT_EQ(second.owner, nullptr);
     EXPECT_TRUE(VersionBoxes().empty());
     EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+// What a box shows, read on the dialog's thread once it has been set up.
+std::string Shown(HWND box) {
+    const SeenBox seen = Inspect(box);
+    return "\"" + Narrow(CaptionOf(box)) + "\" \"" + Narrow(seen.text) + "\"" + (seen.owner ? " owned" : "") +
+           (seen.hasOk ? " OK" : "") + (seen.hasCancel ? " Cancel" : "");
+}
+
+// The same two clicks as the dialog's thread sees them: each box opens and
+// closes inside the command that asked for it, the second inside the first
+// box's loop; neither has an owner, so the dialog is never disabled (no
+// WM_ENABLE); and the clicks send the alpha group nothing.
+TEST_F(CheckGdiplusTest, EachBoxOpensInsideItsCommandAndTheDialogIsNeverDisabled) {
+    const std::string version = Narrow(ReferenceVersionText(L"Gdiplus.dll"));
+    PumpMessages();
+    MessageLog log;
+    log.watch(dialog, "dialog", {WM_COMMAND, WM_ENABLE});
+    log.watch(trackbar, "slider", {TBM_GETPOS, TBM_SETPOS});
+    log.watch(item(IDC_ALPHAEDIT), "field", {WM_SETTEXT, WM_GETTEXT});
+    log.watchNewDialogs("box", {WM_INITDIALOG, WM_DESTROY});
+    log.stateAfter([](HWND window, UINT message) { return message == WM_INITDIALOG ? Shown(window) : std::string(); });
+    // The field's focus notifications as the boxes take the focus and give it back.
+    log.ignore([](const RecordedMessage& m) {
+        return m.window == "dialog" && m.message == WM_COMMAND && LOWORD(m.wParam) == IDC_ALPHAEDIT;
+    });
+    std::string failure;
+    const DWORD guiThread = GetCurrentThreadId();
+    std::thread helper([&] {
+        if (!WaitForBoxes(1)) {
+            failure = GiveUpWaiting(1, guiThread, dialog);
+            return;
+        }
+        HWND firstBox = VersionBoxes().front();
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED), 0);
+        if (!WaitForBoxes(2)) {
+            failure = GiveUpWaiting(2, guiThread, dialog);
+            return;
+        }
+        for (HWND box : VersionBoxes()) {
+            if (box != firstBox) PressOk(box);
+        }
+        WaitForBoxes(1);
+        PressOk(firstBox);
+    });
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(item(IDC_CHECKGDIP)));
+    helper.join();
+    PumpMessages();
+    ASSERT_TRUE(failure.empty()) << failure;
+    const std::string shown = "\"GDIPlus version\" \"" + version + "\" OK";
+    const std::vector<Expect> expected = {
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED)).depth(0),
+        Expect("box 1", WM_INITDIALOG).depth(1).after(shown),
+        Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(IDC_CHECKGDIP, BN_CLICKED)).depth(1),
+        Expect("box 2", WM_INITDIALOG).depth(2).after(shown),
+        Expect("box 2", WM_DESTROY).depth(2),
+        Expect("box 1", WM_DESTROY).depth(1),
+    };
+    EXPECT_TRUE(log.is(expected));
 }
 
 }  // namespace

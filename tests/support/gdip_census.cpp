@@ -1,8 +1,7 @@
-#include "tests/robust/gdip_census.h"
+#include "tests/support/gdip_census.h"
 
-#include <cstring>
-
-#include "platform/bitmaps.h"
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -16,6 +15,22 @@ volatile LONG locksHeld = 0;
 volatile LONG locksTaken = 0;
 volatile LONG confinements = 0;
 volatile LONG frees = 0;
+
+BitmapMaker maker = nullptr;
+bool makerRunning = false;  // its own GDI+ calls go straight through
+LockRefusal refusal = nullptr;
+
+const unsigned char kDecoyByte = 0xC3;
+std::vector<unsigned char> decoy;  // the pixels of the last refused lock's record
+long decoyWrites = 0;              // bytes changed in the decoys before it
+
+long DecoyBytesChanged() {
+    long changed = 0;
+    for (unsigned char byte : decoy) {
+        if (byte != kDecoyByte) ++changed;
+    }
+    return changed;
+}
 
 }  // namespace
 
@@ -98,15 +113,53 @@ GpStatus WINGDIPAPI CountedDeleteBrush(GpBrush* brush) {
     if (status == Ok && brush != nullptr) InterlockedDecrement(&brushesLive);
     return status;
 }
+
+// The bitmap of a call that the maker answers, counted through the GDI+ calls
+// the maker makes.
+GpStatus MadeByMaker(INT width, INT height, GpBitmap** bitmap) {
+    makerRunning = true;
+    GpBitmap* made = maker(width, height);
+    makerRunning = false;
+    if (made == nullptr) return Gdiplus::OutOfMemory;
+    *bitmap = made;
+    return Ok;
+}
+
+// A refused lock's record: all of the bitmap (or the rectangle asked for), in
+// the format asked for, four bytes a pixel, over a fresh decoy (a word longer,
+// so that even an empty one has an address).
+void FillDecoyRecord(GpBitmap* bitmap, const Gdiplus::GpRect* rect, Gdiplus::PixelFormat format,
+                     BitmapData* data) {
+    UINT width = 0;
+    UINT height = 0;
+    if (rect != nullptr) {
+        width = static_cast<UINT>(rect->Width);
+        height = static_cast<UINT>(rect->Height);
+    } else {
+        gdip::GdipGetImageWidth(reinterpret_cast<GpImage*>(bitmap), &width);
+        gdip::GdipGetImageHeight(reinterpret_cast<GpImage*>(bitmap), &height);
+    }
+    decoyWrites += DecoyBytesChanged();
+    decoy.assign(static_cast<std::size_t>(width) * height * 4 + 4, kDecoyByte);
+    data->Width = width;
+    data->Height = height;
+    data->Stride = static_cast<INT>(width * 4);
+    data->PixelFormat = format;
+    data->Scan0 = decoy.data();
+    data->Reserved = 0;
+}
+
 GpStatus WINGDIPAPI CountedCreateBitmapFromScan0(INT width, INT height, INT stride,
                                                  Gdiplus::PixelFormat format, BYTE* scan0,
                                                  GpBitmap** bitmap) {
+    if (maker != nullptr && !makerRunning && scan0 == nullptr) return MadeByMaker(width, height, bitmap);
     const GpStatus status = realCreateBitmapFromScan0(width, height, stride, format, scan0, bitmap);
     if (status == Ok && *bitmap != nullptr) InterlockedIncrement(&imagesLive);
     return status;
 }
 GpStatus WINGDIPAPI CountedCreateBitmapFromGraphics(INT width, INT height, GpGraphics* graphics,
                                                     GpBitmap** bitmap) {
+    if (maker != nullptr && !makerRunning) return MadeByMaker(width, height, bitmap);
     const GpStatus status = realCreateBitmapFromGraphics(width, height, graphics, bitmap);
     if (status == Ok && *bitmap != nullptr) InterlockedIncrement(&imagesLive);
     return status;
@@ -118,6 +171,10 @@ GpStatus WINGDIPAPI CountedDisposeImage(GpImage* image) {
 }
 GpStatus WINGDIPAPI CountedLockBits(GpBitmap* bitmap, const Gdiplus::GpRect* rect, UINT mode,
                                     Gdiplus::PixelFormat format, BitmapData* data) {
+    if (refusal != nullptr && refusal(bitmap)) {
+        FillDecoyRecord(bitmap, rect, format, data);
+        return Gdiplus::WrongState;
+    }
     const GpStatus status = realLockBits(bitmap, rect, mode, format, data);
     if (status == Ok) {
         InterlockedIncrement(&locksHeld);
@@ -145,7 +202,7 @@ bool Count(const char* name, Function* real, Function counted) {
 
 }  // namespace
 
-bool StartGdipCensus() {
+bool ReplaceGdipImports() {
     static bool started = false;
     static bool complete = true;
     if (started) return complete;
@@ -168,21 +225,31 @@ GdipCensus CurrentGdipCensus() {
     return GdipCensus{graphicsLive, brushesLive, imagesLive, locksHeld, locksTaken};
 }
 
-std::string DescribeGdipObjects(const GdipCensus& census, long bitmaps) {
-    return "graphics " + std::to_string(census.graphics) + ", brushes " + std::to_string(census.brushes) +
-           ", images " + std::to_string(census.images) + ", locks held " + std::to_string(census.locksHeld) +
-           ", bitmaps " + std::to_string(bitmaps);
+bool MakeBitmapsWith(BitmapMaker newMaker) {
+    if (!ReplaceGdipImports()) return false;
+    maker = newMaker;
+    return true;
 }
 
-std::string CurrentGdipObjects() { return DescribeGdipObjects(CurrentGdipCensus(), LiveBitmapCount()); }
+bool RefuseLocksWith(LockRefusal newRefusal) {
+    if (!ReplaceGdipImports()) return false;
+    refusal = newRefusal;
+    return true;
+}
+
+long WritesThroughRefusedLocks() { return decoyWrites + DecoyBytesChanged(); }
+
+std::string DescribeGdipObjects(const GdipCensus& census) {
+    return "graphics " + std::to_string(census.graphics) + ", brushes " + std::to_string(census.brushes) +
+           ", images " + std::to_string(census.images) + ", locks held " + std::to_string(census.locksHeld);
+}
+
+std::string CurrentGdipObjects() { return DescribeGdipObjects(CurrentGdipCensus()); }
 
 std::string GdipObjectsAlive() {
     const GdipCensus census = CurrentGdipCensus();
-    const long bitmaps = LiveBitmapCount();
-    if (census.graphics == 0 && census.brushes == 0 && census.images == 0 && census.locksHeld == 0 && bitmaps == 0) {
-        return "";
-    }
-    return DescribeGdipObjects(census, bitmaps);
+    if (census.graphics == 0 && census.brushes == 0 && census.images == 0 && census.locksHeld == 0) return "";
+    return DescribeGdipObjects(census);
 }
 
 void CountConfinementInsteadOfClipping() {

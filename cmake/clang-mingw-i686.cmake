@@ -1,0 +1,5 @@
+# Build of the 32-bit Windows program with clang and lld instead of MinGW-w64's
+# gcc: the same sources, headers and libraries, a second compiler's warnings.
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(mingw_triplet i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/clang-mingw-common.cmake)
