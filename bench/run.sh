@@ -11,8 +11,8 @@ is, the tables, and a one-line summary of the ratios and goals): the raster
 line natively (Google Benchmark, against SDL2's software line, a plain
 Bresenham and a store-only loop), then one stroke on the real dialog under Wine, for the 32-bit program (under wine) and the 64-bit one
 (under wine64), each in the Wine session of its cross tree. Installs first
-what building and benchmarking need. Trees: BUILD/bench-native (Release, with
-LINTROVE_BENCH=ON), BUILD/win32 and BUILD/win64; raw results land in
+what building and benchmarking need. Trees: BUILD/bench-native, BUILD/win32
+and BUILD/win64 (the presets of those names in CMakePresets.json); raw results land in
 BUILD/bench-results/. It does not run while the tests of the same build
 folder run (both use its trees' Wine sessions): it says so and stops.
 
@@ -38,15 +38,14 @@ mkdir -p "$build"
 native="$build/bench-native"
 results="$build/bench-results"
 mkdir -p "$results"
-# The cross trees of the stroke benchmark: name, toolchain, Wine's loader.
-crosses=("win32 mingw-i686 wine" "win64 mingw-x86_64 $(command -v wine64 || echo /usr/lib/wine/wine64)")
+# The cross trees of the stroke benchmark.
+crosses=(win32 win64)
 
-configure "$native" -DCMAKE_BUILD_TYPE=Release -DLINTROVE_BENCH=ON
-build_tree "$native" raster_bench
-for cross in "${crosses[@]}"; do
-  read -r name toolchain _ <<<"$cross"
-  configure "$build/$name" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
-  build_tree "$build/$name" stroke_bench
+configure bench-native
+build_tree bench-native raster_bench
+for name in "${crosses[@]}"; do
+  configure "$name"
+  build_tree "$name" stroke_bench
 done
 
 # Repetitions run interleaved in random order and the table takes their
@@ -59,9 +58,9 @@ run_step "$native/bench/raster_bench" \
   >"$results/raster.log" 2>&1 || { tail -n 40 "$results/raster.log" >&2; exit 1; }
 
 stroke_results=()
-for cross in "${crosses[@]}"; do
-  read -r name _ loader <<<"$cross"
+for name in "${crosses[@]}"; do
   tree="$build/$name"
+  loader=$(tree_loader "$name")
   echo "bench: stroke under Wine ($name, $(basename "$loader"))" >&2
   "$root/tools/wine-session.sh" start "$tree"
   session_tree=$tree

@@ -2,6 +2,7 @@
 option(LINTROVE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(LINTROVE_BENCH "Build the native benchmarks" OFF)
 option(LINTROVE_FUZZ "Build the fuzzers (clang)" OFF)
+option(LINTROVE_TEST_COMMANDS "Test the project's commands on the build folder that holds this tree" OFF)
 
 if(LINTROVE_SANITIZE)
   set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -19,4 +20,7 @@ endif()
 
 if(LINTROVE_BENCH)
   add_subdirectory(bench)
+endif()
+if(LINTROVE_TEST_COMMANDS)
+  add_subdirectory(tests/commands)
 endif()

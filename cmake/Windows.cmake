@@ -153,6 +153,7 @@ set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 add_subdirectory(tests/oracle)
+include(${PROJECT_SOURCE_DIR}/cmake/WineTestCases.cmake)
 add_subdirectory(tests/support)
 add_subdirectory(tests/win32)
 add_subdirectory(tests/robust)

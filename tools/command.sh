@@ -96,7 +96,26 @@ run_step() {
   return "$status"
 }
 
-# handle_interrupts: from here on, SIGINT and SIGTERM end the running step,
+# start_step COMMAND...: like run_step, but returns at once, with the step's
+# pid (and process group) in $step_pid; several steps can run side by side.
+# wait_step PID: waits for that step, with its exit status.
+side_steps=()
+start_step() {
+  setsid env --default-signal=INT "$@" </dev/null &
+  step_pid=$!
+  side_steps+=("$step_pid")
+}
+wait_step() {
+  local status=0 kept=() pid
+  wait "$1" || status=$?
+  for pid in "${side_steps[@]}"; do
+    if [ "$pid" != "$1" ]; then kept+=("$pid"); fi
+  done
+  side_steps=("${kept[@]}")
+  return "$status"
+}
+
+# handle_interrupts: from here on, SIGINT and SIGTERM end the running steps,
 # say so, and exit (130, 143); at every exit the command's own `cleanup`
 # function, when it has one, runs once.
 handle_interrupts() {
@@ -108,6 +127,8 @@ interrupted() {
   trap '' INT TERM
   say "interrupted (SIG$1): ending what it started"
   if [ -n "$step_group" ]; then end_group "$step_group"; fi
+  local pid
+  for pid in "${side_steps[@]}"; do end_group "$pid"; done
   exit "$2"
 }
 finish() {

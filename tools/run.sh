@@ -44,14 +44,9 @@ build=$(build_folder "$root")
 tree="$build/$arch"
 if [ "$arch" = win64 ]; then
   dist="$build/dist-win64"
-  toolchain=mingw-x86_64
-  # Debian keeps wine64 out of PATH.
-  loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
   shot="$build/GdipLintrove-win64-screenshot.png"
 else
   dist="$build/dist"
-  toolchain=mingw-i686
-  loader=wine
   shot="$build/GdipLintrove-screenshot.png"
 fi
 window_deadline=120  # seconds for the dialog to show, on a busy machine too
@@ -152,8 +147,10 @@ if [ -n "${DISPLAY:-}" ]; then
   fi
 fi
 
-configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
-build_tree "$tree" GdipLintrove cursors
+configure "$arch"
+build_tree "$arch" GdipLintrove cursors
+# Wine's loader for the tree's programs, as its configure found it.
+loader=$(tree_loader "$arch")
 cmake --install "$tree" --prefix "$dist" >/dev/null
 
 mkdir -p "$build/logs"

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Runs a Windows program of a build tree under Wine, in that tree's prefix and,
-# while a test session is up, on its Xvfb.
+# Runs a Windows program of a build tree under Wine, in that tree's prefix: the
+# build tree's emulator (CMAKE_CROSSCOMPILING_EMULATOR). While a test session
+# is up it runs on the session's Xvfb, with its server. Outside one (a test
+# executable listing its cases after it is built) it makes sure of the prefix
+# first (tools/wine-prefix.sh) and runs with no display, so that the user's
+# display is never touched.
 # Usage: wine-run.sh [--loader=LOADER] BUILD_DIR PROGRAM [ARGS...]
 # LOADER: wine (the default) for a 32-bit program, wine64 for a 64-bit one.
 set -eu
@@ -11,7 +15,10 @@ shift
 if [ -f "$build/wine/session.env" ]; then
   . "$build/wine/session.env"
 else
-  . "$(dirname "$0")/wine-env.sh"
+  tools=$(dirname "$0")
+  . "$tools/wine-env.sh"
   wine_env "$build/wine/prefix"
+  "$tools/wine-prefix.sh" "$WINEPREFIX" "$build/wine/wineboot.log" </dev/null >&2
+  unset DISPLAY
 fi
 exec "$loader" "$@"

@@ -34,8 +34,8 @@ handle_interrupts
 
 "$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
-configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/mingw-i686.cmake"
-build_tree "$tree" GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
+configure win32
+build_tree win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
 
 "$root/tools/wine-session.sh" start "$tree"
 session=1

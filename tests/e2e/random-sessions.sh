@@ -44,8 +44,6 @@ command=random-sessions
 . "$root/tools/command.sh"
 build=$(build_folder "$root")
 arch=win32
-toolchain=mingw-i686
-loader=wine
 args=()
 replay_flag=""
 
@@ -62,7 +60,7 @@ number() {  # option value
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
-    --64) arch=win64; toolchain=mingw-x86_64; replay_flag="--64 " ;;
+    --64) arch=win64; replay_flag="--64 " ;;
     --sessions|--seed|--actions)
       [ $# -ge 2 ] || fail_usage "$1 needs a value"
       number "$1" "$2"
@@ -77,7 +75,6 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-if [ "$arch" = win64 ]; then loader=$(command -v wine64 || echo /usr/lib/wine/wine64); fi
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
 tree="$build/$arch"
@@ -89,8 +86,9 @@ handle_interrupts
 
 "$root/tools/install-deps.sh" test
 . "$root/tools/build-trees.sh"
-configure "$tree" -DCMAKE_BUILD_TYPE=Release --toolchain "$root/cmake/$toolchain.cmake"
-build_tree "$tree" GdipLintrove cursors lintrove_probe
+configure "$arch"
+build_tree "$arch" GdipLintrove cursors lintrove_probe
+loader=$(tree_loader "$arch")
 
 say "starting the $arch tree's Wine session, or waiting for the run that has it (log: $tree/wine/wineboot.log)"
 "$root/tools/wine-session.sh" start "$tree"

@@ -89,10 +89,18 @@ POINT SwatchCentre(int column, int row) { return POINT{column * 16 + 8, row * 16
 bool PutCursorOnSwatch(HWND palette, int column, int row) {
     POINT target = SwatchCentre(column, row);
     ClientToScreen(palette, &target);
-    SetCursorPos(target.x, target.y);
-    POINT now{};
-    GetCursorPos(&now);
-    return now.x == target.x && now.y == target.y;
+    // Under Wine, a pointer event that another process (a program just
+    // started, its window appearing under the pointer) reports can land right
+    // after the move and put the cursor back where X had it: move it again
+    // until it is there, for up to a second.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SetCursorPos(target.x, target.y);
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == target.x && now.y == target.y) return true;
+        Sleep(20);
+    }
+    return false;
 }
 
 GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }
