@@ -85,15 +85,14 @@ remove_root() {
   local dir=$1
   [ -e "$dir" ] || return 0
   gone_from "$dir" || return 1
+  say "removing $dir"
   # --one-file-system: never into anything mounted there after all.
-  "${sudo_cmd[@]}" rm -rf --one-file-system -- "$dir"
+  "${sudo_cmd[@]}" rm -rf --one-file-system -- "$dir" || { say "could not remove $dir"; return 1; }
 }
 
 cleanup() {
   local dir
-  for dir in "${made_roots[@]}"; do
-    remove_root "$dir" && say "removed $dir"
-  done
+  for dir in "${made_roots[@]}"; do remove_root "$dir" || true; done
 }
 handle_interrupts
 

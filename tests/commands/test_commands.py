@@ -42,11 +42,13 @@ COMMANDS = [
     ("tests/e2e/alpha-guide.sh", ["some-dir", "extra"]),
     ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
+    ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
 # a mark, so that a command that goes on to work is seen.
-WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb"]
+WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb",
+              "debootstrap", "unshare", "tar", "git"]
 
 
 class HelpAndArguments(unittest.TestCase):
