@@ -107,7 +107,9 @@ step() {
   local name=$1 log=$2 start=$SECONDS status=0
   shift 2
   say "$name ... (log: $log)"
-  run_step "$@" >"$log" 2>&1 || status=$?
+  # The step's output goes to the log, our own messages (an interrupt's too)
+  # stay on stderr.
+  run_step bash -c 'log=$1; shift; exec "$@" >"$log" 2>&1' step-log "$log" "$@" || status=$?
   if [ "$status" -eq 0 ]; then
     say "$name: passed in $(elapsed $((SECONDS - start)))"
     passed+=("$name")
