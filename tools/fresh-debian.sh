@@ -187,6 +187,10 @@ say "testing commit $(git -C "$root" log -1 --format='%h %s' HEAD) on $suite"
 # host's X displays are out of reach.
 shots=(build/GdipLintrove-screenshot.png build/GdipLintrove-win64-screenshot.png)
 if in_root "install run set" tools/install-deps.sh run; then
+  if in_root --net "versions" sh -c 'wine --version &&
+      dpkg-query -W -f "\${Package} \${Version}\n" cmake llvm gcc-mingw-w64-i686 wine xvfb'; then
+    say "on $suite: $(tr '\n' ' ' <"$logs/$suite-$stamp-versions.log")"
+  fi
   in_root --net "run.sh" tools/run.sh || true
   in_root --net "run.sh --64" tools/run.sh --64 || true
   # A picture of the dialog: its size, and more than a handful of colours.
