@@ -59,6 +59,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 # The roots this run made: removed at the end, whatever way the run ends.
 made_roots=()
+tarball_part=
 passed=()
 failed=()
 
@@ -93,6 +94,7 @@ remove_root() {
 cleanup() {
   local dir
   for dir in "${made_roots[@]}"; do remove_root "$dir" || true; done
+  if [ -n "$tarball_part" ]; then "${sudo_cmd[@]}" rm -f -- "$tarball_part"; fi
 }
 handle_interrupts
 
@@ -164,9 +166,11 @@ if [ ! -s "$tarball" ]; then
     "${sudo_cmd[@]}" unshare --mount --propagation private --pid --fork --kill-child \
     debootstrap --variant=minbase --include=git "$suite" "$new_root" "$mirror" || report
   gone_from "$new_root" || exit 1
+  tarball_part="$tarball.$$.part"
   step "minbase tarball" "$logs/$suite-$stamp-tarball.log" \
-    "${sudo_cmd[@]}" tar --numeric-owner -C "$new_root" -cf "$tarball.part" . || report
-  "${sudo_cmd[@]}" mv -f "$tarball.part" "$tarball"
+    "${sudo_cmd[@]}" tar --numeric-owner -C "$new_root" -cf "$tarball_part" . || report
+  "${sudo_cmd[@]}" mv -f "$tarball_part" "$tarball"
+  tarball_part=
   remove_root "$new_root"
 fi
 
