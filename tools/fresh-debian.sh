@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 set -euo pipefail
+# The whole command is read before it starts (the braces), so that the script
+# edited or checked out anew while it runs, which takes a while, is no harm.
+{
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=fresh-debian
@@ -211,3 +214,5 @@ if [ "$tests" = 1 ]; then
   fi
 fi
 report
+exit
+}
