@@ -5,6 +5,8 @@
 # whatever the command starts end with it: the mounts are seen by no one else
 # and go when it ends, and the kernel ends every process left inside.
 set -euo pipefail
+# Read whole before it starts (the braces): an edit while it runs is no harm.
+{
 
 usage="usage: tools/fresh-chroot.sh ROOT [--loopback] -- COMMAND...
 
@@ -21,7 +23,11 @@ uses its own build/)."
 fail() { echo "fresh-chroot: $*" >&2; exit 1; }
 usage_error() { echo "fresh-chroot: $*" >&2; echo "$usage" >&2; exit 2; }
 
-case ${1:-} in -h | --help) echo "$usage"; exit 0 ;; "") usage_error "no ROOT given" ;; esac
+case ${1:-} in
+  -h | --help) echo "$usage"; exit 0 ;;
+  "") usage_error "no ROOT given" ;;
+  -*) usage_error "unknown option: $1" ;;
+esac
 root=$1
 shift
 loopback=0
@@ -71,3 +77,4 @@ while :; do
   kill -0 "$command_pid" 2>/dev/null || break
 done
 exit "$status"
+}

@@ -43,6 +43,7 @@ COMMANDS = [
     ("tests/e2e/readme-screenshot.sh", ["picture.png", "extra"]),
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
     ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
+    ("tools/fresh-chroot.sh", ["/some/root", "extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
