@@ -11,7 +11,13 @@
 #    draw wider than its outlines measure, and the box clipped the last digit
 #    of the GDI+ version), and the caption in regular-weight Tahoma, as
 #    Windows 7 has it (Wine sizes a box without its caption, and bold Tahoma
-#    clipped "GDIPlus version").
+#    clipped "GDIPlus version");
+#  - the window metrics and colours that Wine 8 and Wine 10 make differently,
+#    set to Wine 8's, so that both show the same windows: a prefix made by
+#    Wine 10 has a caption 25 pixels high instead of 18 (every window 7 pixels
+#    taller, the "Check GDI+" box's caption cut), small captions of 17 instead
+#    of 15, Tahoma of height 8 instead of "MS Shell Dlg" 8 pt for icons, menus,
+#    small captions and status bars, and grey text of 106 instead of 166.
 # Usage: wine-prefix.sh PREFIX LOG   (LOG receives Wine's output)
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
@@ -25,7 +31,7 @@ wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts
 # Raised whenever the settings below change, so that older prefixes get them.
-settings_version=3
+settings_version=4
 stamp="$prefix/.lintrove-ready"
 
 fail() {
@@ -82,6 +88,14 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
     "window frames drawn by Wine|HKCU\\Software\\Wine\\X11 Driver|Decorated|REG_SZ|N"
     "message box text font|$metrics|MessageFont|REG_BINARY|$(logfont 'MS Sans Serif' 400)"
     "caption font|$metrics|CaptionFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "caption height|$metrics|CaptionHeight|REG_SZ|18"
+    "small caption height|$metrics|SmCaptionHeight|REG_SZ|15"
+    "small caption width|$metrics|SmCaptionWidth|REG_SZ|15"
+    "small caption font|$metrics|SmCaptionFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "icon font|$metrics|IconFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "menu font|$metrics|MenuFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "status bar font|$metrics|StatusFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "grey text colour|HKCU\\Control Panel\\Colors|GrayText|REG_SZ|166 166 166"
   )
   for setting in "${settings[@]}"; do
     IFS='|' read -r what key name type data <<<"$setting"

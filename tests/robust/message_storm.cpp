@@ -1,9 +1,12 @@
 #include "tests/robust/message_storm.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "res/resource.h"
 #include "tests/robust/null_pointer_carrier.h"
+#include "tests/support/dialog_support.h"
 
 namespace {
 
@@ -35,7 +38,6 @@ const struct {
     {WM_COPYDATA, kNullCopyData},
 };
 const WPARAM kControlIds[] = {0, IDC_ALPHATRACK, IDC_CANVAS, IDC_PALETTE};
-const UINT kSendTimeoutMs = 2000;
 
 const int kOtherIds[] = {IDOK, IDCANCEL, IDC_CANVAS, IDC_ALPHAGROUP, IDC_ALPHATRACK, IDC_ALPHAEDIT,
                          IDC_PALETTE, 0, 0xFFFF};
@@ -49,6 +51,55 @@ const UINT kNotifyCodes[] = {static_cast<UINT>(NM_CLICK), static_cast<UINT>(NM_R
 template <typename T, std::size_t N>
 T Pick(std::mt19937& random, const T (&choices)[N]) {
     return choices[random() % N];
+}
+
+// What the sender of a null-pointer message would put in its wParam: a
+// control id, NCCALCSIZE's flag, or 0.
+std::vector<WPARAM> NullPointerWParams(UINT message) {
+    if (message == WM_NOTIFY || message == WM_DRAWITEM || message == WM_MEASUREITEM) {
+        return std::vector<WPARAM>(std::begin(kControlIds), std::end(kControlIds));
+    }
+    if (message == WM_NCCALCSIZE) return {FALSE, TRUE};
+    return {0};
+}
+
+// The probe of NullPointerKindsLostAcrossThreads: a window of the calling
+// thread that notes the null-pointer messages it gets and answers them with 0,
+// and one send to it from another thread.
+const wchar_t kProbeClass[] = L"LintroveCrossThreadProbe";
+const UINT kPlainMessage = WM_APP + 1;
+
+struct CrossThreadSend {
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    StormKind kind = kStormKinds;  // kStormKinds for the plain message
+    bool answered = false;         // written by the sending thread, read once it has ended
+    bool arrived = false;          // written by the window's thread
+};
+
+std::vector<CrossThreadSend*>* probeSends = nullptr;  // the window's thread only
+
+LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (probeSends != nullptr && lParam == 0) {
+        bool ours = false;
+        for (CrossThreadSend* send : *probeSends) {
+            if (send->message == message && send->wParam == wParam) {
+                send->arrived = true;
+                ours = true;
+            }
+        }
+        if (ours) return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI SendFromOtherThread(void* parameter) {
+    auto* send = static_cast<CrossThreadSend*>(parameter);
+    DWORD_PTR result = 0;
+    send->answered = SendMessageTimeoutW(send->window, send->message, send->wParam, 0, SMTO_ABORTIFHUNG,
+                                         kStormSendTimeoutMs, &result) != 0;
+    return 0;
 }
 
 }  // namespace
@@ -108,6 +159,53 @@ std::string StormCounts::Describe() const {
     return text;
 }
 
+bool NullPointerKindsLostAcrossThreads(std::vector<StormKind>* lost) {
+    lost->clear();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ProbeProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kProbeClass;
+    RegisterClassW(&windowClass);  // fails harmlessly when a probe before registered it
+    const HWND window = CreateWindowExW(0, kProbeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    if (window == nullptr) return false;
+
+    std::vector<CrossThreadSend*> sends;
+    for (const auto& chosen : kNullPointerMessages) {
+        for (WPARAM wParam : NullPointerWParams(chosen.message)) {
+            sends.push_back(new CrossThreadSend{window, chosen.message, wParam, chosen.kind});
+        }
+    }
+    sends.push_back(new CrossThreadSend{window, kPlainMessage, 0, kStormKinds});
+    probeSends = &sends;
+    std::vector<HANDLE> threads;
+    for (CrossThreadSend* send : sends) {
+        const HANDLE thread = CreateThread(nullptr, 0, SendFromOtherThread, send, 0, nullptr);
+        if (thread != nullptr) threads.push_back(thread);
+    }
+    const bool ended = threads.size() == sends.size() && PumpUntil([&threads] {
+        return WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 0) == WAIT_OBJECT_0;
+    }, 3 * kStormSendTimeoutMs);
+    probeSends = nullptr;
+    DestroyWindow(window);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    // A thread still waiting in its send would write into its record later:
+    // then the records are left to it.
+    if (!ended) return false;
+
+    bool plainAnswered = false;
+    for (CrossThreadSend* send : sends) {
+        const bool delivered = send->answered && send->arrived;
+        if (send->kind == kStormKinds) {
+            plainAnswered = delivered;
+        } else if (!delivered && std::find(lost->begin(), lost->end(), send->kind) == lost->end()) {
+            lost->push_back(send->kind);
+        }
+        delete send;
+    }
+    return plainAnswered;
+}
+
 MessageStorm::MessageStorm(const DialogWindows& windows, std::uint32_t seed, StormDelivery delivery, HWND carrier)
     : windows_(windows),
       delivery_(delivery),
@@ -144,19 +242,26 @@ void MessageStorm::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         ++counts.postRefused;  // a pointer message (ERROR_MESSAGE_SYNC_ONLY): it is sent instead
     }
-    if (delivery_ == StormDelivery::InProcess) {
+    // From the window's own thread a send calls the window procedure, and
+    // cannot wait for ever. (SendMessageTimeoutW would not do there: under
+    // Wine 10 it never hands the null-pointer structure messages to the window
+    // procedure, even in the window's own thread, and fails.)
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
         SendMessageW(window, message, wParam, lParam);
         ++counts.sent;
         return;
     }
+    // From another thread, or another process, a message that gets no answer
+    // in time is given up, and counted.
     DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kStormSendTimeoutMs, &result)) {
         ++counts.sent;
         return;
     }
+    ++counts.sendRefused;
+    if (delivery_ == StormDelivery::InProcess) return;
     // Wine copies a pointer message's structure in the sender, so a null one
     // fails here; the carrier sends it from the program's own thread.
-    ++counts.sendRefused;
     if (carrier_ != nullptr && lParam == 0 && CarryWithNullPointer(carrier_, window, message, wParam)) {
         ++counts.carried;
     }
@@ -255,18 +360,13 @@ void MessageStorm::SliderMessage() {
 }
 
 // Any of the three windows, any of the pointer messages, with lParam 0: the
-// program must not read through it. wParam is what the message's sender would
-// put there: a control id, NCCALCSIZE's flag, or 0.
+// program must not read through it.
 void MessageStorm::NullPointerMessage() {
     const HWND targets[] = {windows_.dialog, windows_.canvas, windows_.palette};
     const HWND window = Pick(random_, targets);
     const auto& chosen = Pick(random_, kNullPointerMessages);
-    WPARAM wParam = 0;
-    if (chosen.message == WM_NOTIFY || chosen.message == WM_DRAWITEM || chosen.message == WM_MEASUREITEM) {
-        wParam = Pick(random_, kControlIds);
-    } else if (chosen.message == WM_NCCALCSIZE) {
-        wParam = random_() % 2;
-    }
+    const std::vector<WPARAM> wParams = NullPointerWParams(chosen.message);
+    const WPARAM wParam = wParams.size() == 1 ? wParams[0] : wParams[random_() % wParams.size()];
     Deliver(window, chosen.message, wParam, 0, chosen.kind, true);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/robust/dialog_harness.h"
 
@@ -51,10 +52,11 @@ const char* StormKindName(StormKind kind);
 
 // How the messages of one kind went.
 struct DeliveryCounts {
-    long long sent = 0;         // SendMessageW, or from outside SendMessageTimeoutW, that went through
+    long long sent = 0;         // SendMessageW in the window's thread, or SendMessageTimeoutW, that got its answer
     long long posted = 0;
     long long postRefused = 0;  // PostMessageW said no: a pointer message is never posted
-    long long sendRefused = 0;  // SendMessageTimeoutW to another process said no
+    long long sendRefused = 0;  // SendMessageTimeoutW to another thread or process that got no answer:
+                                // refused, or none within the time-out
     long long carried = 0;      // handed over by the carrier in the program's thread
     void Add(const DeliveryCounts& other);
 };
@@ -68,10 +70,27 @@ struct StormCounts {
     std::string Describe() const;
 };
 
+// How long a send to another thread or process waits for its answer.
+const unsigned kStormSendTimeoutMs = 2000;
+
+// The null-pointer kinds that this Wine loses when another thread of the same
+// process sends them: each of those messages, with each wParam the storm gives
+// it, and a plain message beside them, is sent at once from a thread of its
+// own to a window of the calling thread, with the storm's time-out. Wine 8
+// answers them all; Wine 10 loses all but WM_NOTIFY and WM_SETTEXT: the window
+// procedure never gets them, and the sender waits out its time-out (an untimed
+// SendMessageW would wait for ever). False when the plain message got no
+// answer either: then the probe tells nothing.
+bool NullPointerKindsLostAcrossThreads(std::vector<StormKind>* lost);
+
 // How the messages reach the windows.
 enum class StormDelivery {
     // This process owns the windows: messages are sent (some posted), WM_NOTIFY
-    // carries a header of the storm's own, erases carry the window's DC.
+    // carries a header of the storm's own, erases carry the window's DC. From
+    // the windows' own thread a send calls the window procedure; from another
+    // thread it waits for the answer for a time only, so that a message that
+    // Wine loses on the way (see NullPointerKindsLostAcrossThreads) cannot
+    // hang the storm: it is counted as refused.
     InProcess,
     // Another process owns them: everything is posted, and nothing whose
     // parameter is a pointer or a handle of this process goes. The null-pointer

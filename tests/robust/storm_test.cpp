@@ -2,6 +2,7 @@
 // this process, its pixels against no-access pages; and a shorter storm posted
 // from this process to the shipped program, with the null-pointer messages
 // that Wine will not carry there handed over by a carrier in its thread.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -110,6 +111,15 @@ void ExpectLocksHandOutGuardedPixels() {
 
 TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
+    // The box's storm sends from a second thread: what this Wine loses on the
+    // way there gets no answer, and only that may go without one.
+    std::vector<StormKind> lostAcrossThreads;
+    ASSERT_TRUE(NullPointerKindsLostAcrossThreads(&lostAcrossThreads))
+        << "a plain message sent from another thread of this process got no answer within "
+        << kStormSendTimeoutMs << " ms";
+    std::string lostNames;
+    for (StormKind kind : lostAcrossThreads) lostNames += std::string(" ") + StormKindName(kind) + ";";
+    std::printf("sent from another thread, this Wine loses:%s\n", lostNames.empty() ? " nothing" : lostNames.c_str());
     StormCounts total;
     long lockHeldAcrossMessages = 0;
     int boxesShown = 0;
@@ -157,6 +167,13 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     total.byKind[kVersionBox] = boxesShown;
     std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
     EXPECT_EQ(lockHeldAcrossMessages, 0) << "a bitmap lock outlived the message that took it";
+    for (int k = 0; k < kStormKinds; ++k) {
+        const StormKind kind = static_cast<StormKind>(k);
+        if (std::find(lostAcrossThreads.begin(), lostAcrossThreads.end(), kind) != lostAcrossThreads.end()) continue;
+        EXPECT_EQ(total.delivery[k].sendRefused, 0)
+            << StormKindName(kind) << ": sends that got no answer within " << kStormSendTimeoutMs
+            << " ms, though this Wine loses none of them on the way";
+    }
     EXPECT_GT(boxesShown, 0);
     EXPECT_EQ(boxesClosed, boxesShown)
         << "no box captioned \"GDIPlus version\" came within 5 s; closed instead:"
