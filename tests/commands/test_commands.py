@@ -22,6 +22,8 @@ import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from harness import focus_dialog_window  # noqa: E402
 BUILD = None  # set by main()
 
 # Bounds that only keep a broken run from hanging the suite; nothing is timed.
@@ -226,6 +228,7 @@ class RunCommand(unittest.TestCase):
         shown = run_sh(display=screen.display)
         self.addCleanup(lambda: shown.poll() is None and os.killpg(shown.pid, signal.SIGTERM))
         wait_output(shown, r"GdipLintrove is open on display")
+        focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
 
         # A horizontal stroke across the canvas, which lies below the caption at the dialog's left.
         left, top = screen.window("GDIPlus Lintrove")

@@ -320,6 +320,38 @@ def key(name):
     xdotool("key", name)
 
 
+def focus_dialog_window(pid=None, env=None):
+    """Gives the X input focus to the dialog "GDIPlus Lintrove" (of the Wine
+    process pid, or the only one on the display), once its window shows, as
+    the window manager of a desktop does when a person clicks a window;
+    returns the X window. A bare Xvfb has no window manager and its focus
+    stays PointerRoot, and Wine 10 grabs the X pointer for ClipCursor only
+    while one of its windows has the X focus: without this a stroke lets the
+    pointer leave the canvas (Wine 8 grabs it either way). Everything that
+    draws into the program calls this; env is the environment of the X
+    display (default: the session's)."""
+    env = env or session_env()
+    of_process = ["--pid", pid] if pid is not None else []
+
+    def x(*args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, timeout=STEP_TIMEOUT).stdout.split()
+
+    def shown():
+        found = x("search", "--all", "--onlyvisible", *of_process, "--name", "^GDIPlus Lintrove$")
+        return found[0] if len(found) == 1 else None
+
+    window = wait_until(shown, timeout=STARTUP_TIMEOUT, what="the one X window of the dialog%s"
+                        % (" of process %d" % pid if pid is not None else ""))
+
+    def focused():
+        x("windowfocus", window)
+        return x("getwindowfocus") == [window]
+
+    wait_until(focused, what="the X focus on the dialog's window %s" % window)
+    return window
+
+
 def type_text(text):
     xdotool("type", "--delay", 30, text)
 
@@ -607,6 +639,7 @@ class Program:
                        timeout=STARTUP_TIMEOUT, what="the dialog \"GDIPlus Lintrove\" and its controls")
             if not self.running():
                 raise AssertionError("GdipLintrove ended before its dialog showed")
+            focus_dialog_window(self.process.pid)
             self.wait_painted()
         except AssertionError as error:
             raise AssertionError("%s; %s" % (error, self.output()))
