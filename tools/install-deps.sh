@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the project's commands need on Debian 12, in sets:
+# Installs what the project's commands need on Debian 12 (bookworm) or 13
+# (trixie), in sets whose package names both releases have:
 #   run    building the 32- and 64-bit programs and running them under Wine
-#          (tools/run.sh): MinGW-w64, llvm-rc, CMake, Wine, its fonts, Xvfb,
+#          (tools/run.sh): Python, CMake, make, MinGW-w64 (whose gcc also
+#          preprocesses the resource script), llvm-rc, Wine, its fonts, Xvfb,
 #          the X utilities and ImageMagick for the screenshot;
 #   test   run, and what the tests add (tools/test.sh): the native compilers
 #          and sanitizer runtimes, clang for the fuzzers and the clang
@@ -19,12 +21,12 @@ run_set=(
   cmake make python3
   g++-mingw-w64-i686 gcc-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  llvm-14
+  llvm
   wine wine32:i386 wine64 fonts-wine libxi6:i386
   xvfb x11-utils imagemagick
 )
 test_set=(
-  g++ clang lld libclang-rt-14-dev googletest libgtest-dev
+  g++ clang lld libclang-rt-dev googletest libgtest-dev
   fonts-liberation xdotool xauth optipng gifsicle unzip
 )
 bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)

@@ -44,11 +44,14 @@ COMMANDS = [
     ("docs/make/alpha-guide.sh", ["some-dir", "extra"]),
     ("docs/make/readme-screenshot.sh", ["picture.png", "extra"]),
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
+    ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
+    ("tools/fresh-chroot.sh", ["/some/root", "extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
 # a mark, so that a command that goes on to work is seen.
-WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb"]
+WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb",
+              "debootstrap", "unshare", "tar", "git"]
 
 
 class HelpAndArguments(unittest.TestCase):
