@@ -30,7 +30,7 @@ STAND_IN = textwrap.dedent("""
             sys.exit(3)
         if command == "slow":
             print("the stand-in is slow", file=sys.stderr, flush=True)
-            time.sleep(1.0)
+            time.sleep(5.0)
         print("%s %s-answer" % (tag, command), flush=True)
 """)
 
@@ -50,8 +50,11 @@ class ProbeAnswers(unittest.TestCase):
 
     def test_a_late_answer_is_not_taken_for_the_next_one(self):
         probe = self.start()
+        # Once the stand-in answers, its stderr line for "slow" comes at once,
+        # well within the ask's second, and its answer seconds after it.
+        self.assertEqual(probe.ask("first", timeout=10), "first-answer")
         with self.assertRaises(harness.Failure) as failed:
-            probe.ask("slow", timeout=0.2)
+            probe.ask("slow", timeout=1.0)
         self.assertIn("did not answer 'slow'", str(failed.exception))
         self.assertIn("the stand-in is slow", str(failed.exception))
         # The late "slow-answer" arrives while this ask waits, and is dropped.
