@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=bench
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: bench/run.sh
 
 Runs every benchmark and prints the report (a header saying what each figure
@@ -32,7 +32,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" bench
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 
 mkdir -p "$build"
 native="$build/bench-native"

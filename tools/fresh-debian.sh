@@ -6,7 +6,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=fresh-debian
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: tools/fresh-debian.sh bookworm|trixie [--test]
 
 Shows that the README's commands work on a fresh Debian 12 (bookworm) or 13

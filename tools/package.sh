@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=package
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: tools/package.sh [-h|--help]
 
 Makes the release archives GdipLintrove-<version>-win32.zip and
@@ -36,7 +36,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" run
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 
 mkdir -p "$packages"
 archives=()

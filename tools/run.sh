@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=run
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: tools/run.sh [--64]
 
 Builds GdipLintrove.exe and starts it under Wine from its install folder
@@ -138,7 +138,7 @@ start_program() {
 }
 
 "$root/tools/install-deps.sh" run
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
   if ! why=$(timeout 10 xwininfo -root 2>&1 >/dev/null); then
@@ -156,7 +156,7 @@ cmake --install "$tree" --prefix "$dist" >/dev/null
 mkdir -p "$build/logs"
 log="$build/logs/run-$arch-$(date +%Y%m%d-%H%M%S)-$$.log"
 : >"$log"
-. "$root/tools/wine-env.sh"
+. "$root/tools/lib/wine-env.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
   wine_env "$build/wine-run-prefix" errors

@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=test
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: tools/test.sh [--one-tree-at-a-time]
 
 Builds everything and runs every test level: the native unit tests (plain and
@@ -52,7 +52,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" test
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 
 trees=(native asan fuzz win32 win64)
 # Built only: the same program and Win32 tests from a second compiler, so that

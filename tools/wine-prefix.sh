@@ -25,8 +25,8 @@ set -euo pipefail
 prefix=$1
 log=$2
 command=wine-prefix
-. "$(dirname "$0")/command.sh"
-. "$(dirname "$0")/wine-env.sh"
+. "$(dirname "$0")/lib/command.sh"
+. "$(dirname "$0")/lib/wine-env.sh"
 wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts

@@ -16,7 +16,7 @@ if [ -f "$build/wine/session.env" ]; then
   . "$build/wine/session.env"
 else
   tools=$(dirname "$0")
-  . "$tools/wine-env.sh"
+  . "$tools/lib/wine-env.sh"
   wine_env "$build/wine/prefix"
   "$tools/wine-prefix.sh" "$WINEPREFIX" "$build/wine/wineboot.log" </dev/null >&2
   unset DISPLAY

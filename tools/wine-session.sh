@@ -21,8 +21,8 @@ tree, or waits until no other run that is still going owns it.
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's session to end; default 1800)."
-. "$tools/command.sh"
-. "$tools/wine-env.sh"
+. "$tools/lib/command.sh"
+. "$tools/lib/wine-env.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;

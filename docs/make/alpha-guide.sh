@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
@@ -33,7 +33,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" test
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 configure win32
 build_tree win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
 

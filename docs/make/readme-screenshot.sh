@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 usage="usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
@@ -32,7 +32,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" test
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 configure win32
 build_tree win32 GdipLintrove cursors lintrove_probe
 

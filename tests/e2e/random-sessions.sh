@@ -41,7 +41,7 @@ EOF
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=random-sessions
-. "$root/tools/command.sh"
+. "$root/tools/lib/command.sh"
 build=$(build_folder "$root")
 arch=win32
 args=()
@@ -85,7 +85,7 @@ cleanup() {
 handle_interrupts
 
 "$root/tools/install-deps.sh" test
-. "$root/tools/build-trees.sh"
+. "$root/tools/lib/build-trees.sh"
 configure "$arch"
 build_tree "$arch" GdipLintrove cursors lintrove_probe
 loader=$(tree_loader "$arch")

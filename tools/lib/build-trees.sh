@@ -39,7 +39,7 @@ build_tree() {
   local targets=()
   if [ $# -gt 0 ]; then targets=(--target "$@"); fi
   echo "building $(tree_text "$name")${1:+ ($*)} (log: $dir.build.log)" >&2
-  # In its own process group when the command can end one (tools/command.sh),
+  # In its own process group when the command can end one (tools/lib/command.sh),
   # so that an interrupt stops the compilers too.
   local runner=()
   if declare -F run_step >/dev/null; then runner=(run_step); fi
