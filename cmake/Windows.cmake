@@ -143,8 +143,17 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The Wine session every Windows test runs in: one prefix per build tree, made
-# once, and an Xvfb of the run's own.
+# The Wine sessions every Windows test runs in (tools/wine-session.sh): the
+# tree's prefix, made once, and an Xvfb of the run's own, and a pool of further
+# displays beside it. The tests that need a display take one through ctest's
+# resource allocation (RESOURCE_GROUPS displays:1): the test command passes the
+# spec file that lists the pool (wine/displays.json, written when the sessions
+# start); a ctest run by hand without one has this tree's own, which lists the
+# default session alone, so that its display tests run one at a time there.
+set(LINTROVE_ONE_DISPLAY_SPEC "${PROJECT_BINARY_DIR}/wine/one-display.json")
+file(CONFIGURE OUTPUT "${LINTROVE_ONE_DISPLAY_SPEC}"
+  CONTENT "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [{\"id\": \"default\"}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE "${LINTROVE_ONE_DISPLAY_SPEC}")
 add_test(NAME wine_session_start
   COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh start ${PROJECT_BINARY_DIR})
 add_test(NAME wine_session_stop
@@ -162,7 +171,7 @@ add_subdirectory(tests/release)
 add_subdirectory(bench)
 
 # The in-process test executables named by the directories above run with
-# unmanaged windows, set once per session before any of them starts.
+# unmanaged windows, set in every session before any of them starts.
 get_property(unmanaged_executables GLOBAL PROPERTY lintrove_unmanaged_executables)
 add_test(NAME wine_unmanaged_windows
   COMMAND ${PROJECT_SOURCE_DIR}/tests/win32/unmanaged_windows.sh

@@ -10,12 +10,14 @@
 # run after a build.
 include(GoogleTest)
 
-# The lock that tests using the pointer, the keyboard focus or the screen of the
-# tree's Wine session (its one Xvfb) hold while they run: such tests run one at
-# a time, and the tests without it run beside them and beside each other. A
-# test that shows a window holds it too, since that window may take the focus
-# or cover what another test reads from the screen.
-set(LINTROVE_DISPLAY_LOCK wine_display)
+# What a test that uses the pointer, the keyboard focus or the screen asks of
+# ctest: one of the tree's displays (a Wine session with an Xvfb of its own,
+# tools/lib/wine-sessions.sh), its alone while it runs. Such tests run side by
+# side, one on each display, and the tests without a display run beside them
+# in the default session. A test that shows a window takes a display too,
+# since that window may take the focus or cover what another test reads from
+# the screen. The test finds its session from CTEST_RESOURCE_GROUP_0_DISPLAYS.
+set(LINTROVE_DISPLAY_RESOURCE "displays:1")
 
 # A tree that is only built (the clang trees) runs no Wine at all: its test
 # executables are built, and not listed.
@@ -23,14 +25,15 @@ option(LINTROVE_LIST_TEST_CASES
   "List each Windows test executable's cases under Wine after it is built, one ctest test per case" ON)
 
 # lintrove_wine_test_cases(TARGET PREFIX NAME LABEL LABEL TIMEOUT SECONDS
-#                          [DISPLAY] [EXTRA_ARGS ARG...]
+#                          [DISPLAY] [COST SECONDS] [EXTRA_ARGS ARG...]
 #                          [SUITE_TIMEOUTS SUITE:SECONDS...])
 # The cases of TARGET, named NAME.Suite.Case, each run in the tree's Wine
 # session with unmanaged windows, labelled LABEL, within SECONDS (or within the
-# SECONDS of their suite), with ARGs after the case's filter. DISPLAY: they
-# hold the display lock.
+# SECONDS of their suite), with ARGs after the case's filter. DISPLAY: each
+# takes a display of its own. COST: about how long a case takes, so that a
+# first run, before ctest has times of its own, starts the long ones first.
 function(lintrove_wine_test_cases target)
-  cmake_parse_arguments(arg "DISPLAY" "PREFIX;LABEL;TIMEOUT" "EXTRA_ARGS;SUITE_TIMEOUTS" ${ARGN})
+  cmake_parse_arguments(arg "DISPLAY" "PREFIX;LABEL;TIMEOUT;COST" "EXTRA_ARGS;SUITE_TIMEOUTS" ${ARGN})
   if(NOT LINTROVE_LIST_TEST_CASES)
     return()
   endif()
@@ -46,7 +49,10 @@ function(lintrove_wine_test_cases target)
   # would not survive gtest_discover_tests' PROPERTIES).
   set(properties "FIXTURES_REQUIRED \"wine;unmanaged_windows\" LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}")
   if(arg_DISPLAY)
-    string(APPEND properties " RESOURCE_LOCK ${LINTROVE_DISPLAY_LOCK}")
+    string(APPEND properties " RESOURCE_GROUPS ${LINTROVE_DISPLAY_RESOURCE}")
+  endif()
+  if(arg_COST)
+    string(APPEND properties " COST ${arg_COST}")
   endif()
   string(CONCAT script "# What the cases that ${target} lists share.\n"
              "foreach(case IN LISTS ${target}_cases)\n"

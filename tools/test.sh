@@ -9,27 +9,33 @@ usage="usage: tools/test.sh [--one-tree-at-a-time]
 Builds everything and runs every test level: the native unit tests (plain and
 under AddressSanitizer/UndefinedBehaviorSanitizer) and the bounded fuzz runs;
 for the 32-bit program (PE32, under wine) and the 64-bit one (PE32+, under
-wine64), each in its own tree on an Xvfb of its own, the Win32 tests, the
-robustness suites, the end-to-end suite and the release archive; then the
+wine64), each in its own tree with Wine sessions of its own, the Win32 tests,
+the robustness suites, the end-to-end suite and the release archive; and the
 project's commands themselves (tools/run.sh with and without a display, and
-every command's help). Both programs and their Win32 tests are also built
-with clang and lld (trees clang-win32, clang-win64), under the same warnings,
-and not run. Each tree is configured by its preset (CMakePresets.json) and
-tested by its ctest; the trees' tests run side by side, each tree's output
-going to BUILD/<tree>.test.log and shown when that tree is done. Installs
-first what building and testing need. Ends by naming every part that failed;
-exit 1 if one did.
+every command's help). Both programs and their Win32 tests are also built with
+clang and lld (trees clang-win32, clang-win64), under the same warnings, and
+not run. The trees and what each holds are the presets' (CMakePresets.json):
+each tree is configured by its preset and tested by its ctest.
 
-  --one-tree-at-a-time  test one tree after the other, its output shown as it
-                        comes (slower: a Windows tree spends most of its time
-                        on tests that take its display one at a time)
+The trees are built side by side, sharing one budget of as many jobs as there
+are cores (nproc); then every tree's tests and the commands' tests run side by
+side, each part's output going to BUILD/<part>.test.log and shown when that
+part is done. In a Windows tree the tests that need a display run side by
+side too, each on a display of its own (one Wine session per two cores, at
+least 2; see docs/testing.md). Installs first what building and testing need.
+Ends by naming every part that failed; exit 1 if one did.
+
+  --one-tree-at-a-time  test one part after the other, its output shown as it
+                        comes (slower)
   -h, --help            this text
 
 Environment:
-  LINTROVE_BUILD  the build folder holding the trees native, asan, fuzz, win32,
-                  win64, clang-win32, clang-win64 (default: build/ in the
-                  checkout; a relative path is taken from the current
-                  folder). Two runs in two build folders never meet."
+  LINTROVE_BUILD     the build folder holding the trees native, asan, fuzz,
+                     win32, win64, clang-win32, clang-win64 (default: build/ in
+                     the checkout; a relative path is taken from the current
+                     folder). Two runs in two build folders never meet.
+  LINTROVE_DISPLAYS  how many displays each Windows tree's tests share
+                     (default: one per two cores, at least 2, at most 8)"
 
 side_by_side=1
 case ${1:-} in
@@ -38,15 +44,14 @@ esac
 no_arguments "$@"
 build=$(build_folder "$root")
 jobs=$(nproc)
-
-# The Windows trees whose tests are running: their ctest's cleanup does not run
-# when the run is interrupted, so ours ends their Wine sessions.
+# The Windows trees whose sessions may be up: their ctest's cleanup does not
+# run when the run is interrupted, so ours ends their Wine sessions.
 testing=()
 cleanup() {
   local tree
   for tree in "${testing[@]}"; do
     "$root/tools/wine-session.sh" stop "$build/$tree" &&
-      say "stopped the Wine session of $tree (its Xvfb and wineserver)"
+      say "stopped the Wine sessions of $tree (their Xvfb and wineserver)"
   done
 }
 handle_interrupts
@@ -54,44 +59,83 @@ handle_interrupts
 "$root/tools/install-deps.sh" test
 . "$root/tools/lib/build-trees.sh"
 
-trees=(native asan fuzz win32 win64)
-# Built only: the same program and Win32 tests from a second compiler, so that
-# the code stays plain for any Windows compiler.
-built_only=(clang-win32 clang-win64)
-for tree in "${trees[@]}" "${built_only[@]}"; do configure "$tree"; done
-for tree in "${trees[@]}" "${built_only[@]}"; do build_tree "$tree"; done
+# The trees as the presets describe them: tested, or built only (the same
+# program and Win32 tests from a second compiler, so that the code stays plain
+# for any Windows compiler); the Windows ones are tested under Wine.
+all_trees=()
+tested=()
+declare -A kind
+while read -r name tree_kind step; do
+  all_trees+=("$name")
+  kind[$name]=$tree_kind
+  if [ "$step" = test ]; then tested+=("$name"); fi
+done < <(presets_query trees)
+if [ "${#tested[@]}" -eq 0 ]; then
+  say "CMakePresets.json names no tree to test (its workflow presets)"
+  exit 1
+fi
+
+# Configured side by side, each by its preset; a failure stops the run.
+configuring=()
+for tree in "${all_trees[@]}"; do
+  start_step bash -c 'root=$1 build=$2 command=$3; . "$root/tools/lib/build-trees.sh"; configure "$4"' configure \
+    "$root" "$build" "$command" "$tree"
+  configuring+=("$step_pid")
+done
+for pid in "${configuring[@]}"; do wait_step "$pid" || exit 1; done
+build_trees "${all_trees[@]}"
+
+# wine_note TREE: which Wine runs a Windows tree's programs, for its heading
+# and the verdict: the loader its configure found, and that Wine's version.
+wine_note() {
+  if [ "${kind[$1]:-}" != cross ]; then return 0; fi
+  local loader version
+  loader=$(tree_loader "$1")
+  version=$("$loader" --version 2>/dev/null || echo "unknown version")
+  echo "; run by $loader, $version"
+}
 
 # What each part's tests are run against, for the headings and the verdict.
 describe() {
-  case $1 in
-    native) echo "native tests" ;;
-    asan) echo "native tests under ASan/UBSan" ;;
-    fuzz) echo "fuzz runs" ;;
-    win32) echo "32-bit program (x86, PE32 under wine)" ;;
-    win64) echo "64-bit program (x86-64, PE32+ under wine64)" ;;
-    commands) echo "the commands: tools/run.sh with and without a display, every command's help" ;;
-  esac
+  echo "$(tree_text "$1")$(wine_note "$1")"
 }
 
-# tree_tests TREE: sets $tests to the ctest command of that tree's tests (in the
-# native tree, all but the commands', which run last).
-tree_tests() {
-  tests=(ctest --test-dir "$build/$1" --output-on-failure --no-tests=error -j "$jobs")
+# part_tests PART: sets $tests to the command of that part's tests: a tree's
+# ctest (in the native tree, all but the commands', which are a part of their
+# own), a Windows tree's after its Wine sessions are started, on their
+# displays.
+part_tests() {
+  local dir="$build/$1"
+  if [ "$1" = commands ]; then
+    # In the folder of the commands' tests, so that its ctest's records do not
+    # meet the native tree's.
+    tests=(ctest --test-dir "$build/native/tests/commands" --output-on-failure --no-tests=error -j "$jobs"
+      -L commands)
+    return 0
+  fi
+  tests=(ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs")
   if [ "$1" = native ]; then tests+=(-LE commands); fi
+  if [ "${kind[$1]}" = cross ]; then
+    # The tree's Wine sessions belong to this run: started before its ctest,
+    # which reads the list of displays when it starts, found up by its
+    # fixture, and stopped by it and, whatever happens, by our cleanup.
+    tests=(env "LINTROVE_SESSION_OWNER=$$" bash -c '"$1" start "$2" && shift 2 && exec "$@"' start-sessions
+      "$root/tools/wine-session.sh" "$dir" "${tests[@]}" --resource-spec-file "$dir/wine/displays.json")
+  fi
 }
 
 failed=()
 # session_free TREE: a soak or a picture command using a Windows tree's Wine
-# session is waited for, saying so, rather than stopped under its feet; fails,
+# sessions is waited for, saying so, rather than stopped under its feet; fails,
 # and marks the tree failed, when it does not end in time.
 session_free() {
-  case $1 in win32 | win64) ;; *) return 0 ;; esac
+  if [ "${kind[$1]:-}" != cross ]; then return 0; fi
   if "$root/tools/wine-session.sh" wait "$build/$1"; then return 0; fi
   failed+=("$1")
   return 1
 }
 set_testing() {  # TREE on|off
-  case $1 in win32 | win64) ;; *) return 0 ;; esac
+  if [ "${kind[$1]:-}" != cross ]; then return 0; fi
   local kept=() tree
   for tree in "${testing[@]}"; do
     if [ "$tree" != "$1" ]; then kept+=("$tree"); fi
@@ -99,42 +143,48 @@ set_testing() {  # TREE on|off
   testing=("${kept[@]}")
   if [ "$2" = on ]; then testing+=("$1"); fi
 }
+# part_done PART: once a Windows tree's tests have ended, however they ended,
+# its sessions are.
+part_done() {
+  if [ "${kind[$1]:-}" != cross ]; then return 0; fi
+  "$root/tools/wine-session.sh" stop "$build/$1" || failed+=("$1")
+  set_testing "$1" off
+}
+
+parts=("${tested[@]}" commands)
 if [ "$side_by_side" = 1 ]; then
-  # Each Windows tree has its own Xvfb, prefix and wineserver, so the trees'
-  # tests never meet; within a tree, ctest keeps the tests that share its
-  # display one at a time.
-  say "testing the trees ${trees[*]} side by side; each tree's output: $build/<tree>.test.log, shown when it is done"
-  declare -A steps
-  for tree in "${trees[@]}"; do
-    if ! session_free "$tree"; then steps[$tree]=; continue; fi
-    set_testing "$tree" on
-    tree_tests "$tree"
-    start_step "${tests[@]}" >"$build/$tree.test.log" 2>&1
-    steps[$tree]=$step_pid
+  # Each Windows tree has its own Xvfbs, prefixes and wineservers, so the
+  # trees' tests never meet; within a tree, ctest gives each test that needs a
+  # display one of the tree's displays.
+  say "testing ${parts[*]} side by side; each part's output: $build/<part>.test.log, shown when it is done"
+  declare -A step_part
+  for part in "${parts[@]}"; do
+    if ! session_free "$part"; then continue; fi
+    set_testing "$part" on
+    part_tests "$part"
+    start_step "${tests[@]}" >"$build/$part.test.log" 2>&1
+    step_part[$step_pid]=$part
   done
-  for tree in "${trees[@]}"; do
-    if [ -z "${steps[$tree]}" ]; then continue; fi
+  while [ "${#side_steps[@]}" -gt 0 ]; do
     status=0
-    wait_step "${steps[$tree]}" || status=$?
-    set_testing "$tree" off
-    echo "== $tree: $(describe "$tree")"
-    cat "$build/$tree.test.log"
-    if [ "$status" -ne 0 ]; then failed+=("$tree"); fi
+    wait_any_step || status=$?
+    part=${step_part[$step_pid]}
+    part_done "$part"
+    echo "== $part: $(describe "$part")"
+    cat "$build/$part.test.log"
+    if [ "$status" -ne 0 ]; then failed+=("$part"); fi
   done
 else
-  for tree in "${trees[@]}"; do
-    echo "== $tree: $(describe "$tree")"
-    if ! session_free "$tree"; then continue; fi
-    set_testing "$tree" on
-    tree_tests "$tree"
-    run_step "${tests[@]}" || failed+=("$tree")
-    set_testing "$tree" off
+  for part in "${parts[@]}"; do
+    echo "== $part: $(describe "$part")"
+    if ! session_free "$part"; then continue; fi
+    set_testing "$part" on
+    part_tests "$part"
+    run_step "${tests[@]}" || failed+=("$part")
+    part_done "$part"
   done
 fi
-echo "== commands: $(describe commands)"
-run_step ctest --test-dir "$build/native" --output-on-failure --no-tests=error -j "$jobs" -L commands ||
-  failed+=(commands)
 if [ "${#failed[@]}" -gt 0 ]; then
-  for tree in "${failed[@]}"; do echo "FAILED: $tree: $(describe "$tree")" >&2; done
+  for part in "${failed[@]}"; do echo "FAILED: $part: $(describe "$part")" >&2; done
   exit 1
 fi

@@ -1,28 +1,41 @@
 #!/usr/bin/env bash
-# The Wine session the Windows tests of one build tree run in: an Xvfb of its
-# own (the user's display is never touched), the tree's prefix, made once and
-# kept up to date by wine-prefix.sh, and a persistent wineserver, so that
-# programs started back to back find it running.
+# The Wine sessions the Windows tests of one build tree run in. Each has an
+# Xvfb of its own (the user's display is never touched), a prefix and a
+# persistent wineserver, so that programs started back to back find it
+# running (tools/lib/wine-sessions.sh says where each lives):
+#  - the default session, in the tree's prefix, made once and kept up to date
+#    by wine-prefix.sh;
+#  - the pool of further 96-DPI displays that the display tests share, one per
+#    two cores (tools/lib/wine-sessions.sh), each in a copy of the first
+#    prefix made afresh at every start (large files hard-linked, the registry
+#    and the small files copied), so no wineboot runs for it.
+# A start writes BUILD/wine/displays.json, CTest's resource spec file that
+# lists the displays; a stop removes it.
 #
-# A session belongs to the run that started it (the caller's process, or
+# The sessions belong to the run that started them (the caller's process, or
 # $LINTROVE_SESSION_OWNER): while that run lives, no other start or stop
-# touches it. A start (or a wait) then waits until that run has ended, saying
-# once whose the session is, for at most $LINTROVE_SESSION_WAIT seconds
-# (default 1800), and then fails; a stop fails at once. A session whose run is
-# gone is ended by the next start. Only processes proven to be the session's
-# own (pid and start time recorded) are ended.
+# touches them, and a start by that same run finds them up and leaves them be.
+# A start (or a wait) then waits until that run has ended, saying once whose
+# the sessions are, for at most $LINTROVE_SESSION_WAIT seconds (default 1800),
+# and then fails; a stop fails at once. Sessions whose run is gone are ended
+# by the next start. Only processes proven to be the sessions' own (pid and
+# start time recorded) are ended.
 set -euo pipefail
 
 tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
-Starts or stops the Wine session (Xvfb, prefix, wineserver) of a cross build
-tree, or waits until no other run that is still going owns it.
-Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
+Starts or stops the Wine sessions (Xvfb, prefix, wineserver each) of a cross
+build tree, or waits until no other run that is still going owns them. A start
+writes BUILD_DIR/wine/displays.json, the resource spec file for
+ctest --resource-spec-file.
+Environment: LINTROVE_SESSION_OWNER (the pid of the run the sessions belong to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
-waits for another run's session to end; default 1800)."
+waits for another run's sessions to end; default 1800), LINTROVE_DISPLAYS (how
+many 96-DPI displays; default: one per two cores, at least 2, at most 8)."
 . "$tools/lib/command.sh"
 . "$tools/lib/wine-env.sh"
+. "$tools/lib/wine-sessions.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;
@@ -75,14 +88,14 @@ read_pair() {
   cat "$1" 2>/dev/null || true
 }
 
-# check_not_in_use: when the session belongs to another run that is still
+# check_not_in_use: when the sessions belong to another run that is still
 # alive, a stop fails, and a start or wait says so (once) and exits $in_use
 # for the loop above to try again.
 check_not_in_use() {
   local pid start whose
   read -r pid start <<<"$(read_pair "$state/owner")"
   if [ -n "${pid:-}" ] && [ "$pid" != "$owner" ] && is_process "$pid" "${start:-}"; then
-    whose="the Wine session of $build belongs to another run that is still going (pid $pid: $(tr '\0' ' ' \
+    whose="the Wine sessions of $build belong to another run that is still going (pid $pid: $(tr '\0' ' ' \
       <"/proc/$pid/cmdline" | cut -c1-120))"
     if [ "$action" = stop ]; then
       echo "wine-session: $whose; wait for it to end, or give this run a build folder of its own" \
@@ -97,16 +110,40 @@ check_not_in_use() {
   fi
 }
 
-stop_session() {
-  local pid start _
-  if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-  read -r pid start <<<"$(read_pair "$state/xvfb.pid")"
+# session_folders: the folders of every session of the tree that has a record,
+# the default one first.
+session_folders() {
+  local folder
+  echo "$state"
+  for folder in "$state"/sessions/*/; do
+    if [ -d "$folder" ]; then echo "${folder%/}"; fi
+  done
+}
+
+# stop_one FOLDER: ends the session of that folder (its wineserver, then its
+# Xvfb) and removes its record.
+stop_one() {
+  local folder=$1 pid start
+  if [ -d "$folder/prefix" ]; then WINEPREFIX="$folder/prefix" wineserver -k >/dev/null 2>&1 || true; fi
+  read -r pid start <<<"$(read_pair "$folder/xvfb.pid")"
   if is_process "${pid:-}" "${start:-}"; then
     kill "$pid" 2>/dev/null || true
     wait_for 5 not_process "$pid" "$start" ||
-      echo "wine-session: waited 5 s for the session's Xvfb (pid $pid) to end after SIGTERM, in vain" >&2
+      echo "wine-session: waited 5 s for the Xvfb (pid $pid) of $folder to end after SIGTERM, in vain" >&2
   fi
-  rm -f "$state/xvfb.pid" "$state/owner" "$state/session.env" "$state/display"
+  rm -f "$folder/xvfb.pid" "$folder/session.env" "$folder/display"
+}
+
+# stop_session: every session of the tree ended, side by side.
+stop_session() {
+  local folder stops=() pid
+  rm -f "$state/displays.json"
+  while read -r folder; do
+    stop_one "$folder" &
+    stops+=("$!")
+  done < <(session_folders)
+  for pid in "${stops[@]}"; do wait "$pid" || true; done
+  rm -f "$state/owner"
 }
 
 not_process() {  # PID START: the process is gone
@@ -122,42 +159,127 @@ wait_for() {  # seconds, then a command that succeeds when ready
   done
 }
 
+# start_xvfb FOLDER: an Xvfb of the session's own, recorded in FOLDER; exports
+# its DISPLAY.
+start_xvfb() {
+  local folder=$1
+  : >"$folder/display"
+  setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    5>"$folder/display" </dev/null >"$folder/xvfb.log" 2>&1 &
+  echo "$! $(proc_start $!)" >"$folder/xvfb.pid"
+  if ! wait_for 30 grep -q '[0-9]' "$folder/display"; then
+    echo "wine-session: Xvfb did not start within 30 s (log: $folder/xvfb.log):" >&2
+    cat "$folder/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$(tr -dc '0-9' <"$folder/display")"
+}
+
+# start_server FOLDER: the session's wineserver in $WINEPREFIX and Wine's own
+# services, then FOLDER/session.env, which the tests read.
+start_server() {
+  local folder=$1 name
+  setsid wineserver -p </dev/null >"$folder/wineserver.log" 2>&1 ||
+    { echo "wine-session: the wineserver of $WINEPREFIX did not start (log: $folder/wineserver.log)" >&2; return 1; }
+  # Wine's own services start with the first program and inherit its output:
+  # start them here, on the log, so that no test's output pipe stays open.
+  wine cmd /c exit 0 </dev/null >>"$folder/wineserver.log" 2>&1 ||
+    { echo "wine-session: no program ran in $WINEPREFIX (log: $folder/wineserver.log)" >&2; return 1; }
+  for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY; do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done >"$folder/session.env"
+}
+
+# copy_prefix FROM TO: TO made afresh as a copy of the prefix FROM, in which no
+# server runs. Wine never rewrites its large files (the DLLs and programs of
+# windows\system32) in place, so they are hard links; it does rewrite a
+# registry file in place when the file has more than one link, so the
+# registry, like every small file, is a copy. The record of FROM's server
+# folder (wineserver) is not taken along.
+copy_prefix() {
+  local from=$1 to=$2
+  rm -rf "$to" "$to.new" &&
+    cp -al "$from" "$to.new" &&
+    rm -f "$to.new/wineserver" &&
+    find "$to.new" -type f \( -size -64k -o -name '*.reg' \) -exec sh -c \
+      'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file" || exit 1; done' sh {} + &&
+    mv "$to.new" "$to" ||
+    { echo "wine-session: could not copy the Wine prefix $from to $to" >&2; return 1; }
+}
+
+# start_pool_member NAME: the pool's session NAME in a copy of the first
+# prefix, on an Xvfb of its own; what it says goes to its start.log.
+start_pool_member() {
+  local folder
+  folder=$(session_folder "$build" "$1")
+  mkdir -p "$folder"
+  {
+    copy_prefix "$state/prefix" "$folder/prefix" &&
+      wine_env "$folder/prefix" &&
+      start_xvfb "$folder" &&
+      start_server "$folder"
+  } >"$folder/start.log" 2>&1
+}
+
+# sessions_up: whether every session that the last start recorded still runs.
+sessions_up() {
+  local folder pid start
+  [ -f "$state/displays.json" ] || return 1
+  while read -r folder; do
+    [ -f "$folder/session.env" ] || continue
+    read -r pid start <<<"$(read_pair "$folder/xvfb.pid")"
+    is_process "${pid:-}" "${start:-}" || return 1
+  done < <(session_folders)
+}
+
 start_session() {
   mkdir -p "$state"
   check_not_in_use
-  if [ -f "$state/xvfb.pid" ]; then stop_session; fi  # what an interrupted run left behind
+  local pid start
+  read -r pid start <<<"$(read_pair "$state/owner")"
+  # This run started them already (the test command does, before ctest).
+  if [ "${pid:-}" = "$owner" ] && sessions_up; then return 0; fi
+  stop_session  # what an interrupted run left behind
 
+  local pool_size names
+  pool_size=$(display_pool_size)
+  mapfile -t names < <(display_pool "$pool_size")
   echo "$owner $(proc_start "$owner")" >"$state/owner"
   started=1
-  : >"$state/display"
-  setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
-  echo "$! $(proc_start $!)" >"$state/xvfb.pid"
-  if ! wait_for 30 grep -q '[0-9]' "$state/display"; then
-    echo "wine-session: Xvfb did not start within 30 s (log: $state/xvfb.log):" >&2
-    cat "$state/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
+  start_xvfb "$state"
 
   : >"$state/wineboot.log"
   "$tools/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
   # A server that a build left running in the prefix (a test executable
   # listing its cases, through tools/wine-run.sh) ends a few seconds after its
-  # last program; the session's own server can start only then.
+  # last program; the session's own server can start only then, and the
+  # prefix is copied only then, with its registry written out.
   if ! timeout 120 wineserver -w; then
     echo "wine-session: a Wine server of $WINEPREFIX that the session did not start" \
       "is still running after 2 minutes; a build of $build may still be running programs there" >&2
     exit 1
   fi
-  setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
-  # Wine's own services start with the first program and inherit its output:
-  # start them here, on the log, so that no test's output pipe stays open.
-  wine cmd /c exit 0 </dev/null >>"$state/wineserver.log" 2>&1
-  local name
-  for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY; do
-    printf 'export %s=%q\n' "$name" "${!name}"
-  done >"$state/session.env"
+  # The pool's sessions are started side by side, each in a process of its
+  # own, while the default session's server starts here.
+  rm -rf "$state/sessions"/pool*
+  local name members=() failed=()
+  for name in "${names[@]:1}"; do
+    start_pool_member "$name" &
+    members+=("$name:$!")
+  done
+  start_server "$state"
+  local member
+  for member in "${members[@]}"; do
+    wait "${member#*:}" || failed+=("${member%%:*}")
+  done
+  if [ "${#failed[@]}" -gt 0 ]; then
+    for name in "${failed[@]}"; do
+      echo "wine-session: the session $name of $build did not start:" >&2
+      tail -n 20 "$(session_folder "$build" "$name")/start.log" >&2
+    done
+    exit 1
+  fi
+  display_spec "${names[@]}" >"$state/displays.json"
   started=
 }
 

@@ -1,6 +1,7 @@
-// Long use: a hundred thousand strokes with picks and presets among them, and
-// the dialog made and destroyed again and again. The program's GDI+ objects
-// must stay as they were and the process's memory must not grow.
+// Long use, a test for each thing repeated: a hundred thousand strokes; ten
+// thousand picks and a thousand presets, each followed by a stroke in what it
+// chose; and the dialog made and destroyed again and again. The program's GDI+
+// objects must stay as they were and the process's memory must not grow.
 #include <cstdio>
 #include <random>
 
@@ -14,10 +15,16 @@
 
 namespace {
 
-const long kStrokes = 100000;
-const long kWarmUpStrokes = 5000;
-const long kPickEvery = 10;     // 10 000 picks
-const long kPresetEvery = 100;  // 1 000 presets
+// What one long use repeats: strokes, with a pick after every pickEvery-th
+// and a preset after every presetEvery-th (0: none).
+struct Repeats {
+    long strokes;
+    long warmUpStrokes;
+    long pickEvery;
+    long presetEvery;
+};
+const Repeats kStrokesAlone = {100000, 5000, 0, 0};
+const Repeats kPicksAndPresets = {10000, 1000, 1, 10};  // 10 000 picks, 1 000 presets
 const long kPumpEvery = 1000;
 const int kDialogRounds = 200;
 const int kWarmUpRounds = 20;
@@ -34,8 +41,8 @@ struct Use {
 
 class LongUser {
 public:
-    LongUser(const DialogWindows& windows, std::uint32_t seed)
-        : windows_(windows), random_(seed), canvas_(ClientSize(windows.canvas)) {}
+    LongUser(const DialogWindows& windows, std::uint32_t seed, const Repeats& repeats)
+        : windows_(windows), random_(seed), canvas_(ClientSize(windows.canvas)), repeats_(repeats) {}
 
     void Strokes(long count) {
         for (long i = 0; i < count; ++i) {
@@ -44,8 +51,8 @@ public:
             for (int m = 0; m < moves; ++m) SendMessageW(windows_.canvas, WM_MOUSEMOVE, MK_LBUTTON, Point());
             SendMessageW(windows_.canvas, WM_LBUTTONUP, 0, Point());
             ++use_.strokes;
-            if (use_.strokes % kPickEvery == 0) Pick();
-            if (use_.strokes % kPresetEvery == 0) Preset();
+            if (repeats_.pickEvery != 0 && use_.strokes % repeats_.pickEvery == 0) Pick();
+            if (repeats_.presetEvery != 0 && use_.strokes % repeats_.presetEvery == 0) Preset();
             if (use_.strokes % kPumpEvery == 0) PumpMessages();
         }
         PumpMessages();
@@ -74,6 +81,7 @@ private:
     DialogWindows windows_;
     std::mt19937 random_;
     SIZE canvas_;
+    Repeats repeats_;
     Use use_;
 };
 
@@ -83,30 +91,37 @@ void PrintFigures(const char* when) {
                 census.graphics, census.brushes, census.images, census.locksHeld, PrivateBytes());
 }
 
-}  // namespace
-
-TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
+// The dialog used as the repeats say, after a warm-up of the same kind.
+void UseForLong(const Repeats& repeats) {
     CountConfinementInsteadOfClipping();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     const DialogWindows windows = OpenMainDialog();
     ASSERT_NE(windows.dialog, nullptr);
-    LongUser user(windows, stormSeed);
-    user.Strokes(kWarmUpStrokes);
+    LongUser user(windows, stormSeed, repeats);
+    user.Strokes(repeats.warmUpStrokes);
     const GdipCensus start = CurrentGdipCensus();
     const std::string objectsAtStart = CurrentGdipObjects();
     const std::size_t memoryAtStart = PrivateBytes();
     const ConfinementCounts confinedAtStart = CurrentConfinementCounts();
-    std::printf("warm-up: %ld strokes\n", kWarmUpStrokes);
+    const Use warmUp = user.Done();
+    std::printf("warm-up: %ld strokes, %ld picks, %ld presets\n", warmUp.strokes, warmUp.picks, warmUp.presets);
     PrintFigures("after warm-up:");
 
-    user.Strokes(kStrokes);
+    user.Strokes(repeats.strokes);
     PrintFigures("after the long use:");
     const Use& use = user.Done();
     std::printf("after warm-up: strokes %ld, picks %ld, presets %ld (warm-up included: %ld, %ld, %ld)\n",
-                kStrokes, kStrokes / kPickEvery, kStrokes / kPresetEvery, use.strokes, use.picks, use.presets);
+                use.strokes - warmUp.strokes, use.picks - warmUp.picks, use.presets - warmUp.presets, use.strokes,
+                use.picks, use.presets);
+    if (repeats.pickEvery != 0) {
+        EXPECT_EQ(use.picks - warmUp.picks, repeats.strokes / repeats.pickEvery);
+    }
+    if (repeats.presetEvery != 0) {
+        EXPECT_EQ(use.presets - warmUp.presets, repeats.strokes / repeats.presetEvery);
+    }
     const ConfinementCounts confined = CurrentConfinementCounts();
-    EXPECT_EQ(confined.confined - confinedAtStart.confined, kStrokes) << "one confinement per press";
-    EXPECT_EQ(confined.freed - confinedAtStart.freed, kStrokes) << "one release of it per release";
+    EXPECT_EQ(confined.confined - confinedAtStart.confined, repeats.strokes) << "one confinement per press";
+    EXPECT_EQ(confined.freed - confinedAtStart.freed, repeats.strokes) << "one release of it per release";
 
     EXPECT_EQ(CurrentGdipObjects(), objectsAtStart) << "GDI+ objects came or went during use";
     EXPECT_EQ(start.graphics, 1) << "the canvas keeps one graphics for its life";
@@ -116,6 +131,16 @@ TEST(LongUse, StrokesPicksAndPresetsKeepObjectsAndMemoryFlat) {
     EXPECT_LE(PrivateBytes(), memoryAtStart + kMemoryMargin);
     ExpectDialogStillWorks(windows);
     DestroyMainDialog(windows);
+}
+
+}  // namespace
+
+TEST(LongUse, StrokesKeepObjectsAndMemoryFlat) {
+    UseForLong(kStrokesAlone);
+}
+
+TEST(LongUse, PicksAndPresetsEachFollowedByAStrokeKeepObjectsAndMemoryFlat) {
+    UseForLong(kPicksAndPresets);
 }
 
 TEST(LongUse, DialogMadeAndDestroyedAgainAndAgainReleasesEverything) {

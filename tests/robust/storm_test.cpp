@@ -109,9 +109,11 @@ void ExpectLocksHandOutGuardedPixels() {
     }
 }
 
-}  // namespace
-
-TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
+// The storm against the dialog whose two bitmaps have their no-access page at
+// END of their pixels: a fresh dialog, the end's own seed, two "Check GDI+"
+// boxes with storms of their own amid its messages, and the dialog still
+// working and releasing everything afterwards. Each end is a test of its own.
+void StormTheDialogGuarded(GuardedEnd end) {
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     // The box's storm sends from a second thread: what this Wine loses on the
     // way there gets no answer, and only that may go without one.
@@ -127,8 +129,7 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     int boxesShown = 0;
     int boxesClosed = 0;
     std::string strayCaptions;
-    const GuardedEnd ends[] = {GuardedEnd::AfterLastRow, GuardedEnd::BeforeFirstRow};
-    for (GuardedEnd end : ends) {
+    {
         SCOPED_TRACE(end == GuardedEnd::AfterLastRow ? "no-access page after the last row"
                                                      : "no-access page before the first row");
         GuardedBitmapOptions options;
@@ -180,6 +181,16 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
     EXPECT_EQ(boxesClosed, boxesShown)
         << "no box captioned \"GDIPlus version\" came within 5 s; closed instead:"
         << (strayCaptions.empty() ? std::string(" nothing") : strayCaptions);
+}
+
+}  // namespace
+
+TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorksGuardedAfterTheLastRow) {
+    StormTheDialogGuarded(GuardedEnd::AfterLastRow);
+}
+
+TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorksGuardedBeforeTheFirstRow) {
+    StormTheDialogGuarded(GuardedEnd::BeforeFirstRow);
 }
 
 TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {

@@ -115,6 +115,18 @@ wait_step() {
   return "$status"
 }
 
+# wait_any_step: waits for whichever step started by start_step ends first;
+# sets $step_pid to it, and returns its exit status.
+wait_any_step() {
+  local status=0 kept=() pid
+  wait -n -p step_pid "${side_steps[@]}" || status=$?
+  for pid in "${side_steps[@]}"; do
+    if [ "$pid" != "$step_pid" ]; then kept+=("$pid"); fi
+  done
+  side_steps=("${kept[@]}")
+  return "$status"
+}
+
 # handle_interrupts: from here on, SIGINT and SIGTERM end the running steps,
 # say so, and exit (130, 143); at every exit the command's own `cleanup`
 # function, when it has one, runs once.

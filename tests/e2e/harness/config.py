@@ -2,6 +2,7 @@
 session, as run_e2e.py, sessions.py and the picture commands set them."""
 
 import os
+import re
 import shlex
 import signal
 import sys
@@ -13,7 +14,7 @@ import oracle  # noqa: E402
 
 # Set by the script that runs the suite, before any session starts.
 CONFIG = {
-    "build": None,  # the cross build tree, holding wine/prefix and wine/session.env
+    "build": None,  # the cross build tree, holding its Wine sessions (wine/, wine/sessions/NAME/)
     "loader": "wine",  # Wine's loader for the tree's programs: wine (PE32) or wine64 (PE32+)
     "exe": None,  # GdipLintrove.exe
     "probe": None,  # lintrove_probe.exe
@@ -39,10 +40,30 @@ def configure(**settings):
         oracle.use_build_tree(CONFIG["build"])
 
 
+def session_folder(build, environ=None):
+    """The folder of the tree's Wine session that this process is to use, as
+    tools/lib/wine-sessions.sh finds it: the display that ctest's resource
+    allocation gave the test (CTEST_RESOURCE_GROUP_0_DISPLAYS,
+    "id:NAME,slots:1"), else LINTROVE_SESSION, else the default session in
+    BUILD/wine. Other sessions live in BUILD/wine/sessions/NAME."""
+    environ = os.environ if environ is None else environ
+    if environ.get("CTEST_RESOURCE_GROUP_COUNT") and environ.get("CTEST_RESOURCE_GROUP_0_DISPLAYS"):
+        name = environ["CTEST_RESOURCE_GROUP_0_DISPLAYS"].split(",")[0]
+        name = name[len("id:"):] if name.startswith("id:") else name
+    else:
+        name = environ.get("LINTROVE_SESSION", "")
+    if name in ("", "default"):
+        return os.path.join(build, "wine")
+    if not re.fullmatch(r"[a-z0-9_]+", name):
+        raise RuntimeError("%r names no Wine session (a session's name is lower-case letters, digits and _)"
+                           % name)
+    return os.path.join(build, "wine", "sessions", name)
+
+
 def session_env():
     """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
     as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
-    path = os.path.join(CONFIG["build"], "wine", "session.env")
+    path = os.path.join(session_folder(CONFIG["build"]), "session.env")
     written = {}
     with open(path) as f:
         for line in f:
