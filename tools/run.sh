@@ -112,12 +112,15 @@ our_window() {
   return 1
 }
 
-# start_program: starts GdipLintrove from its install folder and waits for its
-# window; sets $window. Fails, naming the log, when it ends or shows nothing.
+# start_program TEXT: starts GdipLintrove from its install folder, says TEXT
+# once the program is recorded as this run's (so that an interrupt from then on
+# finds it to end), and waits for its window; sets $window. Fails, naming the
+# log, when it ends or shows nothing.
 start_program() {
   (if [ -n "${lock:-}" ]; then exec {lock}>&-; fi; cd "$dist" && exec "$loader" GdipLintrove.exe) </dev/null >>"$log" 2>&1 &
   program=$!
   program_start=$(proc_start "$program")
+  say "$1"
   local deadline=$((SECONDS + window_deadline)) status=0
   until window=$(our_window); do
     if ! is_process "$program" "$program_start"; then
@@ -161,8 +164,7 @@ log="$build/logs/run-$arch-$(date +%Y%m%d-%H%M%S)-$$.log"
 if [ -n "${DISPLAY:-}" ]; then
   wine_env "$build/wine-run-prefix" errors
   "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
-  say "starting GdipLintrove on display $DISPLAY (Wine's output: $log)"
-  start_program
+  start_program "starting GdipLintrove on display $DISPLAY (Wine's output: $log)"
   say "GdipLintrove is open on display $DISPLAY; closing its window ends it and this command"
   status=0
   wait "$program" || status=$?
@@ -215,8 +217,7 @@ export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 # A server of our own for the run, which does not end while the program starts
 # (a program that meets a server as it ends can fail to show its window).
 wineserver -p </dev/null >>"$log" 2>&1 {lock}>&-
-say "starting GdipLintrove on a private Xvfb ($DISPLAY; Wine's output: $log)"
-start_program
+start_program "starting GdipLintrove on a private Xvfb ($DISPLAY; Wine's output: $log)"
 
 # The screenshot waits for the dialog to be painted whole: its palette's 144
 # swatches on screen, and two pictures in a row alike.
