@@ -61,9 +61,15 @@ class Program:
 
     def output(self):
         """What a failure message says of the process: its exit code if it has
-        ended, and where its output is, with the end of it."""
+        ended, the Wine session it ran in, and where its output is, with the
+        end of it."""
         code = self.process.poll() if self.process else None
         said = "GdipLintrove still runs" if code is None else "GdipLintrove exited with code %d" % code
+        try:
+            env = session_env()
+            said += " (Wine session: prefix %s, display %s)" % (env["WINEPREFIX"], env["DISPLAY"])
+        except (OSError, RuntimeError):
+            pass
         if self.log:
             self.log.flush()
         try:
