@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Wine session the Windows tests of one build tree run in: an Xvfb of its
-# own (the user's display is never touched), the tree's prefix, made once and
-# kept up to date by wine-prefix.sh, and a persistent wineserver, so that
-# programs started back to back find it running.
+# Starts and stops a Wine session, called by ctest's fixture tests
+# (wine_session_start, wine_session_stop) and by the commands that run the
+# program. The Wine session the Windows tests of one build tree run in (or a
+# command's own, in a folder made for it): an Xvfb of its own (the user's
+# display is never touched), the tree's prefix, made once and kept up to date
+# by wine-prefix.sh, and a persistent wineserver, so that programs started
+# back to back find it running.
 #
 # A session belongs to the run that started it (the caller's process, or
 # $LINTROVE_SESSION_OWNER): while that run lives, no other start or stop
@@ -17,20 +20,28 @@ tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
 Starts or stops the Wine session (Xvfb, prefix, wineserver) of a cross build
-tree, or waits until no other run that is still going owns it.
+tree, or waits until no other run that is still going owns it. BUILD_DIR is a
+configured build tree (with its CMakeCache.txt), or a folder that a command
+made for a session of its own (with its wine/ folder already there); the
+session lives in BUILD_DIR/wine/.
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's session to end; default 1800)."
 . "$tools/lib/command.sh"
 . "$tools/lib/wine-env.sh"
+. "$tools/lib/xvfb.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;
   start | stop | wait) ;;
-  *) usage_error "expected start, stop or wait" ;;
+  "") usage_error "expected start, stop or wait" ;;
+  *) usage_error "expected start, stop or wait, not '$1'" ;;
 esac
 if [ $# -ne 2 ]; then usage_error "expected start|stop|wait BUILD_DIR"; fi
 action=$1
+if [ ! -f "$2/CMakeCache.txt" ] && [ ! -d "$2/wine" ]; then
+  usage_error "'$2' is neither a build tree (no CMakeCache.txt) nor a folder made for a session (no wine/ in it)"
+fi
 build=$(cd "$2" && pwd)
 state="$build/wine"
 wine_env "$state/prefix"
@@ -109,19 +120,6 @@ stop_session() {
   rm -f "$state/xvfb.pid" "$state/owner" "$state/session.env" "$state/display"
 }
 
-not_process() {  # PID START: the process is gone
-  ! is_process "$@"
-}
-
-wait_for() {  # seconds, then a command that succeeds when ready
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
-    sleep 0.1
-  done
-}
-
 start_session() {
   mkdir -p "$state"
   check_not_in_use
@@ -129,16 +127,7 @@ start_session() {
 
   echo "$owner $(proc_start "$owner")" >"$state/owner"
   started=1
-  : >"$state/display"
-  setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
-  echo "$! $(proc_start $!)" >"$state/xvfb.pid"
-  if ! wait_for 30 grep -q '[0-9]' "$state/display"; then
-    echo "wine-session: Xvfb did not start within 30 s (log: $state/xvfb.log):" >&2
-    cat "$state/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
+  start_xvfb "$state"
 
   : >"$state/wineboot.log"
   "$tools/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
