@@ -48,6 +48,7 @@ COMMANDS = [
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
     ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
     ("tools/fresh-chroot.sh", ["/some/root", "extra"]),
+    (".ci/run", ["extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
