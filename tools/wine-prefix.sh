@@ -31,10 +31,7 @@ crash dialog, frames drawn by Wine, Wine 8's window metrics), or brings an
 older one up to date; Wine's output goes to the file LOG. Both are absolute
 paths. Exit code 1, saying why, when the prefix cannot be made so; 2 when the
 words are wrong."
-case ${1:-} in
-  -h | --help) usage_help ;;
-  -*) usage_error "unknown option: $1" ;;
-esac
+no_option "$@"
 if [ $# -ne 2 ]; then usage_error "expected PREFIX and LOG"; fi
 case "$1|$2" in
   /*\|/*) ;;

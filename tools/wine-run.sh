@@ -12,18 +12,15 @@ Runs the Windows program PROGRAM of the configured cross build tree BUILD_DIR
 (with its CMakeCache.txt) under Wine, in the tree's prefix BUILD_DIR/wine/prefix.
 LOADER: wine (the default) for a 32-bit program, wine64 for a 64-bit one.
 Exit code: the program's; 2 when the words are wrong."
-usage_error() {
-  echo "wine-run: $1" >&2
-  echo "$usage" >&2
-  exit 2
-}
+command=wine-run
+tools=$(dirname "$0")
+. "$tools/lib/command.sh"
 
 loader=wine
 case ${1:-} in
-  -h | --help) echo "$usage"; exit 0 ;;
   --loader=) usage_error "--loader= names no loader" ;;
   --loader=*) loader=${1#--loader=}; shift ;;
-  -*) usage_error "unknown option: $1" ;;
+  *) no_option "$@" ;;
 esac
 if [ $# -lt 2 ]; then usage_error "expected BUILD_DIR and PROGRAM"; fi
 build=$1
@@ -35,7 +32,6 @@ build=$(cd "$build" && pwd)
 if [ -f "$build/wine/session.env" ]; then
   . "$build/wine/session.env"
 else
-  tools=$(dirname "$0")
   . "$tools/lib/wine-env.sh"
   wine_env "$build/wine/prefix"
   "$tools/wine-prefix.sh" "$WINEPREFIX" "$build/wine/wineboot.log" </dev/null >&2

@@ -12,15 +12,9 @@ the folder SEEDS; SCRATCH, a folder in the build tree's test folder (beside
 its CTestTestfile.cmake), is emptied and receives the new inputs, SCRATCH.log
 the fuzzer's output and SCRATCH-* what it finds. Exit code: the fuzzer's; 2
 when the words are wrong."
-usage_error() {
-  echo "run-fuzzer: $1" >&2
-  echo "$usage" >&2
-  exit 2
-}
-case ${1:-} in
-  -h | --help) echo "$usage"; exit 0 ;;
-  -*) usage_error "unknown option: $1" ;;
-esac
+command=run-fuzzer
+. "$(dirname "$0")/../../tools/lib/command.sh"
+no_option "$@"
 if [ $# -ne 4 ]; then usage_error "expected FUZZER, SEEDS, SCRATCH and SECONDS"; fi
 fuzzer=$1 seeds=$2 scratch=$3 seconds=$4
 if [ ! -f "$fuzzer" ] || [ ! -x "$fuzzer" ]; then usage_error "FUZZER '$fuzzer' is not a program"; fi

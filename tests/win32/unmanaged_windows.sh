@@ -12,15 +12,9 @@ usage="usage: tests/win32/unmanaged_windows.sh WINE_RUN BUILD_DIR EXE_NAME...
 Sets Wine's per-program Managed=N for each EXE_NAME (a file name such as
 win32_tests.exe) in the prefix of the cross build tree BUILD_DIR, through its
 emulator WINE_RUN (tools/wine-run.sh). Exit code 2 when the words are wrong."
-usage_error() {
-  echo "unmanaged_windows: $1" >&2
-  echo "$usage" >&2
-  exit 2
-}
-case ${1:-} in
-  -h | --help) echo "$usage"; exit 0 ;;
-  -*) usage_error "unknown option: $1" ;;
-esac
+command=unmanaged_windows
+. "$(dirname "$0")/../../tools/lib/command.sh"
+no_option "$@"
 if [ $# -lt 3 ]; then usage_error "expected WINE_RUN, BUILD_DIR and at least one EXE_NAME"; fi
 run=$1
 build=$2

@@ -32,6 +32,15 @@ no_arguments() {
   if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
 }
 
+# no_option [WORD]: for a command whose first word is not an option: -h/--help
+# there shows the help, any other option is refused.
+no_option() {
+  case ${1:-} in
+    -h | --help) usage_help ;;
+    -*) usage_error "unknown option: $1" ;;
+  esac
+}
+
 # optional_argument ARGS...: for a command that takes at most one word besides
 # -h/--help; sets $argument to that word, or to nothing.
 optional_argument() {
