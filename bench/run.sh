@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=bench
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: bench/run.sh
 
 Runs every benchmark and prints the report (a header saying what each figure
@@ -22,8 +22,6 @@ Environment:
 $build_help"
 
 no_arguments "$@"
-build=$(build_folder "$root")
-. "$root/tools/lib/tree-session.sh"
 
 prepare_tree bench bench-native raster_bench
 native=$tree

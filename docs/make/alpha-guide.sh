@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
@@ -23,8 +23,6 @@ $build_help"
 
 optional_argument "$@"
 out=$(realpath -m -- "${argument:-$root/docs}")
-build=$(build_folder "$root")
-. "$root/tools/lib/tree-session.sh"
 
 prepare_tree test win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
 say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"

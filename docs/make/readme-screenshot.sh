@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
@@ -22,8 +22,6 @@ $build_help"
 
 optional_argument "$@"
 out=$(realpath -m -- "${argument:-$root/docs/screenshot.png}")
-build=$(build_folder "$root")
-. "$root/tools/lib/tree-session.sh"
 
 prepare_tree test win32 GdipLintrove cursors lintrove_probe
 say "drawing the picture (about half a minute)"

@@ -41,8 +41,7 @@ EOF
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=random-sessions
-. "$root/tools/lib/command.sh"
-build=$(build_folder "$root")
+. "$root/tools/lib/tree-session.sh"
 arch=win32
 args=()
 replay_flag=""
@@ -77,7 +76,6 @@ while [ $# -gt 0 ]; do
 done
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
-. "$root/tools/lib/tree-session.sh"
 prepare_tree test "$arch" GdipLintrove cursors lintrove_probe
 loader=$(tree_loader "$arch")
 

@@ -2,8 +2,12 @@
 # session (bench/run.sh, tests/e2e/random-sessions.sh, the picture commands in
 # docs/make/): they install what they need, build the tree, start its session,
 # run in it and stop it, and an interrupt or a failure on the way stops the
-# session too. Expects $root (the checkout), $build (the build folder) and
-# tools/lib/command.sh sourced. It defines the command's `cleanup`.
+# session too. Expects $root (the checkout) and $command; sources
+# tools/lib/command.sh, sets $build (the build folder) and defines the
+# command's `cleanup`.
+
+. "$root/tools/lib/command.sh"
+build=$(build_folder "$root")
 
 # The tree whose Wine session this command started and has not stopped yet.
 session_tree=
