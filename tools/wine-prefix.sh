@@ -18,15 +18,27 @@
 #    taller, the "Check GDI+" box's caption cut), small captions of 17 instead
 #    of 15, Tahoma of height 8 instead of "MS Shell Dlg" 8 pt for icons, menus,
 #    small captions and status bars, and grey text of 106 instead of 166.
-# Usage: wine-prefix.sh PREFIX LOG   (LOG receives Wine's output)
+# Called by the commands and by tools/wine-session.sh and tools/wine-run.sh.
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
 
-prefix=$1
-log=$2
 command=wine-prefix
 . "$(dirname "$0")/lib/command.sh"
 . "$(dirname "$0")/lib/wine-env.sh"
+usage="usage: tools/wine-prefix.sh PREFIX LOG
+Makes the Wine prefix PREFIX ready for GdipLintrove (Wine's own fonts, no
+crash dialog, frames drawn by Wine, Wine 8's window metrics), or brings an
+older one up to date; Wine's output goes to the file LOG. Both are absolute
+paths. Exit code 1, saying why, when the prefix cannot be made so; 2 when the
+words are wrong."
+no_option "$@"
+if [ $# -ne 2 ]; then usage_error "expected PREFIX and LOG"; fi
+case "$1|$2" in
+  /*\|/*) ;;
+  *) usage_error "PREFIX and LOG are absolute paths, not '$1' and '$2'" ;;
+esac
+prefix=$1
+log=$2
 wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts

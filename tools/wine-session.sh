@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Wine sessions the Windows tests of one build tree run in. Each has an
-# Xvfb of its own (the user's display is never touched), a prefix and a
-# persistent wineserver, so that programs started back to back find it
-# running (tools/lib/wine-sessions.sh says where each lives):
+# Starts and stops the Wine sessions of a build tree, called by ctest's fixture
+# tests (wine_session_start, wine_session_stop) and by the commands that run
+# the program. The Wine sessions the Windows tests of one build tree run in (or
+# a command's own, in a folder made for it) each have an Xvfb of their own (the
+# user's display is never touched), a prefix and a persistent wineserver, so
+# that programs started back to back find it running
+# (tools/lib/wine-sessions.sh says where each lives):
 #  - the default session, in the tree's prefix, made once and kept up to date
 #    by wine-prefix.sh;
 #  - the pool of further 96-DPI displays that the display tests share, one per
@@ -26,9 +29,11 @@ tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
 Starts or stops the Wine sessions (Xvfb, prefix, wineserver each) of a cross
-build tree, or waits until no other run that is still going owns them. A start
-writes BUILD_DIR/wine/displays.json, the resource spec file for
-ctest --resource-spec-file.
+build tree, or waits until no other run that is still going owns them. BUILD_DIR
+is a configured build tree (with its CMakeCache.txt), or a folder that a
+command made for a session of its own (with its wine/ folder already there);
+the sessions live in BUILD_DIR/wine/. A start writes BUILD_DIR/wine/displays.json,
+the resource spec file for ctest --resource-spec-file.
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the sessions belong to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's sessions to end; default 1800), LINTROVE_DISPLAYS (how
@@ -36,14 +41,19 @@ many 96-DPI displays; default: one per two cores, at least 2, at most 8)."
 . "$tools/lib/command.sh"
 . "$tools/lib/wine-env.sh"
 . "$tools/lib/wine-sessions.sh"
+. "$tools/lib/xvfb.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;
   start | stop | wait) ;;
-  *) usage_error "expected start, stop or wait" ;;
+  "") usage_error "expected start, stop or wait" ;;
+  *) usage_error "expected start, stop or wait, not '$1'" ;;
 esac
 if [ $# -ne 2 ]; then usage_error "expected start|stop|wait BUILD_DIR"; fi
 action=$1
+if [ ! -f "$2/CMakeCache.txt" ] && [ ! -d "$2/wine" ]; then
+  usage_error "'$2' is neither a build tree (no CMakeCache.txt) nor a folder made for a session (no wine/ in it)"
+fi
 build=$(cd "$2" && pwd)
 state="$build/wine"
 wine_env "$state/prefix"
@@ -144,35 +154,6 @@ stop_session() {
   done < <(session_folders)
   for pid in "${stops[@]}"; do wait "$pid" || true; done
   rm -f "$state/owner"
-}
-
-not_process() {  # PID START: the process is gone
-  ! is_process "$@"
-}
-
-wait_for() {  # seconds, then a command that succeeds when ready
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
-    sleep 0.1
-  done
-}
-
-# start_xvfb FOLDER: an Xvfb of the session's own, recorded in FOLDER; exports
-# its DISPLAY.
-start_xvfb() {
-  local folder=$1
-  : >"$folder/display"
-  setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    5>"$folder/display" </dev/null >"$folder/xvfb.log" 2>&1 &
-  echo "$! $(proc_start $!)" >"$folder/xvfb.pid"
-  if ! wait_for 30 grep -q '[0-9]' "$folder/display"; then
-    echo "wine-session: Xvfb did not start within 30 s (log: $folder/xvfb.log):" >&2
-    cat "$folder/xvfb.log" >&2
-    return 1
-  fi
-  export DISPLAY=":$(tr -dc '0-9' <"$folder/display")"
 }
 
 # start_server FOLDER: the session's wineserver in $WINEPREFIX and Wine's own

@@ -83,12 +83,13 @@ class SessionLookup(unittest.TestCase):
 
     def test_wine_run_fails_for_a_session_that_is_not_running(self):
         with tempfile.TemporaryDirectory(prefix="lintrove-lookup-") as tree:
+            open(os.path.join(tree, "CMakeCache.txt"), "w").close()  # a configured tree, to the emulator
             run = subprocess.run([os.path.join(ROOT, "tools", "wine-run.sh"), tree, "program.exe"],
                                  env=environment({"LINTROVE_SESSION": "pool9"}), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
             self.assertEqual(run.returncode, 1, run.stderr)
             self.assertIn("wine/sessions/pool9 of %s is not running" % tree, run.stderr)
-            self.assertEqual(os.listdir(tree), [], "wine-run.sh made something in the tree")
+            self.assertEqual(os.listdir(tree), ["CMakeCache.txt"], "wine-run.sh made something in the tree")
 
 
 if __name__ == "__main__":
