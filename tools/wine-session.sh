@@ -188,18 +188,45 @@ copy_prefix() {
     { echo "wine-session: could not copy the Wine prefix $from to $to" >&2; return 1; }
 }
 
-# start_pool_member NAME: the pool's session NAME in a copy of the first
-# prefix, on an Xvfb of its own; what it says goes to its start.log.
+# start_pool_member NAME: the pool's session NAME, its prefix copied already,
+# on an Xvfb of its own; what it says goes to its start.log.
 start_pool_member() {
   local folder
   folder=$(session_folder "$build" "$1")
-  mkdir -p "$folder"
   {
-    copy_prefix "$state/prefix" "$folder/prefix" &&
-      wine_env "$folder/prefix" &&
+    wine_env "$folder/prefix" &&
       start_xvfb "$folder" &&
       start_server "$folder"
-  } >"$folder/start.log" 2>&1
+  } >>"$folder/start.log" 2>&1
+}
+
+# side_by_side FUNCTION NAME...: FUNCTION NAME for each NAME, each in a process
+# of its own; fails, showing the end of each failed one's start.log, when one
+# did.
+side_by_side() {
+  local function=$1 name members=() failed=() member
+  shift
+  for name in "$@"; do
+    "$function" "$name" &
+    members+=("$name:$!")
+  done
+  for member in "${members[@]}"; do
+    wait "${member#*:}" || failed+=("${member%%:*}")
+  done
+  for name in "${failed[@]}"; do
+    echo "wine-session: the session $name of $build did not start:" >&2
+    tail -n 20 "$(session_folder "$build" "$name")/start.log" >&2
+  done
+  [ "${#failed[@]}" -eq 0 ]
+}
+
+# copy_pool_prefix NAME: the prefix of the pool's session NAME copied from the
+# first; what it says goes to its start.log.
+copy_pool_prefix() {
+  local folder
+  folder=$(session_folder "$build" "$1")
+  mkdir -p "$folder"
+  copy_prefix "$state/prefix" "$folder/prefix" >"$folder/start.log" 2>&1
 }
 
 # sessions_up: whether every session that the last start recorded still runs.
@@ -240,26 +267,17 @@ start_session() {
       "is still running after 2 minutes; a build of $build may still be running programs there" >&2
     exit 1
   fi
-  # The pool's sessions are started side by side, each in a process of its
-  # own, while the default session's server starts here.
+  # The pool's prefixes are copied while no server runs in the first, whose
+  # registry would otherwise be written while it is copied; then the pool's
+  # sessions start side by side, each in a process of its own, while the
+  # default session's server starts here.
   rm -rf "$state/sessions"/pool*
-  local name members=() failed=()
-  for name in "${names[@]:1}"; do
-    start_pool_member "$name" &
-    members+=("$name:$!")
-  done
+  side_by_side copy_pool_prefix "${names[@]:1}" || exit 1
+  local pool=0
+  side_by_side start_pool_member "${names[@]:1}" &
+  pool=$!
   start_server "$state"
-  local member
-  for member in "${members[@]}"; do
-    wait "${member#*:}" || failed+=("${member%%:*}")
-  done
-  if [ "${#failed[@]}" -gt 0 ]; then
-    for name in "${failed[@]}"; do
-      echo "wine-session: the session $name of $build did not start:" >&2
-      tail -n 20 "$(session_folder "$build" "$name")/start.log" >&2
-    done
-    exit 1
-  fi
+  wait "$pool" || exit 1
   display_spec "${names[@]}" >"$state/displays.json"
   started=
 }
