@@ -54,6 +54,9 @@ action=$1
 if [ ! -f "$2/CMakeCache.txt" ] && [ ! -d "$2/wine" ]; then
   usage_error "'$2' is neither a build tree (no CMakeCache.txt) nor a folder made for a session (no wine/ in it)"
 fi
+if ! display_pool_size >/dev/null 2>&1; then
+  usage_error "LINTROVE_DISPLAYS takes a number of displays of 1 or more, not '${LINTROVE_DISPLAYS:-}'"
+fi
 build=$(cd "$2" && pwd)
 state="$build/wine"
 wine_env "$state/prefix"
