@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Wine session the Windows tests of one build tree run in: an Xvfb of its
-# own (the user's display is never touched), the tree's prefix, made once and
-# kept up to date by wine-prefix.sh, and a persistent wineserver, so that
-# programs started back to back find it running.
+# The Wine sessions the Windows tests of one build tree run in, each an Xvfb of
+# its own (the user's display is never touched), a prefix, made once and kept
+# up to date by wine-prefix.sh, and a persistent wineserver, so that programs
+# started back to back find it running: the tree's first session (BUILD/wine,
+# at 96 DPI) and the further ones in BUILD/wine/sessions/NAME/ (scale120 and
+# scale144, prefixes at 120 and 144 DPI), which a test names with
+# LINTROVE_SESSION=NAME. They start and stop together.
 #
 # A session belongs to the run that started it (the caller's process, or
 # $LINTROVE_SESSION_OWNER): while that run lives, no other start or stop
@@ -16,8 +19,10 @@ set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
-Starts or stops the Wine session (Xvfb, prefix, wineserver) of a cross build
-tree, or waits until no other run that is still going owns it.
+Starts or stops the Wine sessions (Xvfb, prefix, wineserver each) of a cross
+build tree: BUILD_DIR/wine at 96 DPI, and BUILD_DIR/wine/sessions/scale120 and
+scale144 at 120 and 144 DPI; or waits until no other run that is still going
+owns them.
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's session to end; default 1800)."
@@ -33,7 +38,6 @@ if [ $# -ne 2 ]; then usage_error "expected start|stop|wait BUILD_DIR"; fi
 action=$1
 build=$(cd "$2" && pwd)
 state="$build/wine"
-wine_env "$state/prefix"
 
 # One start or stop at a time per build tree; the lock is not handed down to
 # the servers started here (flock -o), or it would be held as long as they run.
@@ -97,16 +101,37 @@ check_not_in_use() {
   fi
 }
 
-stop_session() {
-  local pid start _
-  if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-  read -r pid start <<<"$(read_pair "$state/xvfb.pid")"
+# The tree's sessions, each a name and the display scale (LogPixels) of its
+# prefix: the first, "default", in BUILD/wine, the others in
+# BUILD/wine/sessions/NAME/. Each has an Xvfb, a prefix and a wineserver of its
+# own.
+sessions=("default 96" "scale120 120" "scale144 144")
+
+# session_dir NAME: where a session keeps its prefix, logs and session.env.
+session_dir() {
+  if [ "$1" = default ]; then echo "$state"; else echo "$state/sessions/$1"; fi
+}
+
+# stop_one DIR: ends the Xvfb and wineserver of the session in DIR.
+stop_one() {
+  local dir=$1 pid start
+  if [ -d "$dir/prefix" ]; then WINEPREFIX=$dir/prefix wineserver -k >/dev/null 2>&1 || true; fi
+  read -r pid start <<<"$(read_pair "$dir/xvfb.pid")"
   if is_process "${pid:-}" "${start:-}"; then
     kill "$pid" 2>/dev/null || true
     wait_for 5 not_process "$pid" "$start" ||
       echo "wine-session: waited 5 s for the session's Xvfb (pid $pid) to end after SIGTERM, in vain" >&2
   fi
-  rm -f "$state/xvfb.pid" "$state/owner" "$state/session.env" "$state/display"
+  rm -f "$dir/xvfb.pid" "$dir/session.env" "$dir/display"
+}
+
+# stop_session: every session of the tree, also one that an older list named.
+stop_session() {
+  local dir
+  for dir in "$state" "$state"/sessions/*/; do
+    if [ -d "$dir" ]; then stop_one "${dir%/}"; fi
+  done
+  rm -f "$state/owner"
 }
 
 not_process() {  # PID START: the process is gone
@@ -122,26 +147,25 @@ wait_for() {  # seconds, then a command that succeeds when ready
   done
 }
 
-start_session() {
-  mkdir -p "$state"
-  check_not_in_use
-  if [ -f "$state/xvfb.pid" ]; then stop_session; fi  # what an interrupted run left behind
-
-  echo "$owner $(proc_start "$owner")" >"$state/owner"
-  started=1
-  : >"$state/display"
+# start_one DIR DPI: an Xvfb, the prefix made ready at DPI and a persistent
+# wineserver for the session in DIR, described in DIR/session.env.
+start_one() {
+  local dir=$1 dpi=$2
+  mkdir -p "$dir"
+  : >"$dir/display"
   setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
-  echo "$! $(proc_start $!)" >"$state/xvfb.pid"
-  if ! wait_for 30 grep -q '[0-9]' "$state/display"; then
-    echo "wine-session: Xvfb did not start within 30 s (log: $state/xvfb.log):" >&2
-    cat "$state/xvfb.log" >&2
+    5>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
+  echo "$! $(proc_start $!)" >"$dir/xvfb.pid"
+  if ! wait_for 30 grep -q '[0-9]' "$dir/display"; then
+    echo "wine-session: Xvfb did not start within 30 s (log: $dir/xvfb.log):" >&2
+    cat "$dir/xvfb.log" >&2
     exit 1
   fi
-  export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
+  export DISPLAY=":$(tr -dc '0-9' <"$dir/display")"
+  wine_env "$dir/prefix"
 
-  : >"$state/wineboot.log"
-  "$tools/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
+  : >"$dir/wineboot.log"
+  "$tools/wine-prefix.sh" "$WINEPREFIX" "$dir/wineboot.log" "$dpi"
   # A server that a build left running in the prefix (a test executable
   # listing its cases, through tools/wine-run.sh) ends a few seconds after its
   # last program; the session's own server can start only then.
@@ -150,14 +174,31 @@ start_session() {
       "is still running after 2 minutes; a build of $build may still be running programs there" >&2
     exit 1
   fi
-  setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
+  setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1
   # Wine's own services start with the first program and inherit its output:
   # start them here, on the log, so that no test's output pipe stays open.
-  wine cmd /c exit 0 </dev/null >>"$state/wineserver.log" 2>&1
+  wine cmd /c exit 0 </dev/null >>"$dir/wineserver.log" 2>&1
   local name
   for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY; do
     printf 'export %s=%q\n' "$name" "${!name}"
-  done >"$state/session.env"
+  done >"$dir/session.env"
+}
+
+start_session() {
+  mkdir -p "$state"
+  check_not_in_use
+  local left
+  for left in "$state/xvfb.pid" "$state"/sessions/*/xvfb.pid; do  # what an interrupted run left behind
+    if [ -f "$left" ]; then stop_session; break; fi
+  done
+
+  echo "$owner $(proc_start "$owner")" >"$state/owner"
+  started=1
+  local session name dpi
+  for session in "${sessions[@]}"; do
+    read -r name dpi <<<"$session"
+    start_one "$(session_dir "$name")" "$dpi"
+  done
   started=
 }
 
