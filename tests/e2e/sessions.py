@@ -16,10 +16,12 @@ with the command that replays it; the run then stops (--keep-going runs every
 session and reports each).
 
   sessions.py --build TREE --exe EXE --probe PROBE --shots DIR [--loader LOADER]
-              [--seed S] [--sessions N] [--actions K] [--seeds LIST]
+              [--scale PERCENT] [--seed S] [--sessions N] [--actions K] [--seeds LIST]
               [--replay FILE] [--no-shrink] [--keep-going] [--replay-command CMD]
 
-Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
+PERCENT is the display scale of the Wine session's prefix (100, 125 or 150;
+LINTROVE_SESSION names that session), so that the model has the controls'
+sizes there. Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
 or the comma-separated LIST, in which "fresh" stands for a seed drawn afresh.
 Exit status: 0 when every session ran and none diverged, 1 otherwise, 2 on a
 usage error.
@@ -51,6 +53,9 @@ MARGIN = 60  # how far outside the canvas a stroke's points may lie
 # the dialog: to the left (the alpha group), right (the dialog's edge), above
 # (the palette's top margin) and below (the dialog under the palette).
 BUSY_LEFT, BUSY_RIGHT, BUSY_ABOVE, BUSY_BELOW = 60, 18, 8, 150
+
+# The display scales a session can run at, in per cent, and their DPI.
+SCALES = {100: 96, 125: 120, 150: 144}
 
 # A Failure of one of these kinds is not a finding about the program: the
 # session could not be run as generated, or the program not started.
@@ -614,6 +619,8 @@ def main(argv=None):
     parser.add_argument("--probe", required=True)
     parser.add_argument("--shots", required=True, help="where screenshots and shrunk sessions are kept")
     parser.add_argument("--loader", default="wine")
+    parser.add_argument("--scale", type=int, choices=sorted(SCALES), default=100,
+                        help="the display scale of the session's prefix, in per cent (default 100: 96 DPI)")
     parser.add_argument("--seed", type=int, help="the first session's seed (default: drawn afresh)")
     parser.add_argument("--sessions", type=int, default=1, help="how many sessions (default 1)")
     parser.add_argument("--actions", type=int, default=30, help="actions per session (default 30)")
@@ -628,6 +635,9 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if args.sessions < 1 or args.actions < 1:
         parser.error("--sessions and --actions must be at least 1")
+    global PALETTE_SIZE
+    model.use_scale(SCALES[args.scale])
+    PALETTE_SIZE = model.PALETTE_SIZE
 
     harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=args.shots, loader=args.loader)
     if not os.path.exists(harness.session_env_path()):
