@@ -150,10 +150,14 @@ wait_for() {  # seconds, then a command that succeeds when ready
 # start_one DIR DPI: an Xvfb, the prefix made ready at DPI and a persistent
 # wineserver for the session in DIR, described in DIR/session.env.
 start_one() {
-  local dir=$1 dpi=$2
+  local dir=$1 dpi=$2 screen=1280x1024
+  # Above 96 DPI the dialog reaches further down (659 pixels at 144 DPI): a
+  # taller screen keeps the "Check GDI+" box, which opens in the screen's
+  # middle, clear of it, as at 96 DPI.
+  if [ "$dpi" != 96 ]; then screen=1280x1536; fi
   mkdir -p "$dir"
   : >"$dir/display"
-  setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  setsid Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp -noreset \
     5>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
   echo "$! $(proc_start $!)" >"$dir/xvfb.pid"
   if ! wait_for 30 grep -q '[0-9]' "$dir/display"; then
