@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=run
 . "$root/tools/lib/command.sh"
-usage="usage: tools/run.sh [--64]
+usage="usage: tools/run.sh [--64] [--scale 100|125|150|200]
 
 Builds GdipLintrove.exe and starts it under Wine from its install folder
 (BUILD/dist, or BUILD/dist-win64 for --64), where its Cursors folder lies below
@@ -16,8 +16,16 @@ empty) it runs on a private Xvfb: the command saves a screenshot of the dialog
 to BUILD/GdipLintrove-screenshot.png (BUILD/GdipLintrove-win64-screenshot.png
 for --64), says so, and ends the program.
 
-  --64        the 64-bit program (PE32+, under wine64)
-  -h, --help  this text
+  --64         the 64-bit program (PE32+, under wine64)
+  --scale P    the display scale, in per cent: 100 (96 DPI, the default), 125,
+               150 or 200, as on a high-DPI desktop. Each scale has a Wine prefix
+               of its own (BUILD/wine-run-prefix-P, BUILD/wine-run-headless-prefix-P;
+               at 100 those without -P), since a prefix takes a new scale only
+               once its wineserver restarts, which would end a program open
+               there; the screenshot is named after the scale
+               (BUILD/GdipLintrove-screenshot-P.png). The private Xvfb is large
+               enough for the dialog at 200 %.
+  -h, --help   this text
 
 Environment:
   DISPLAY         the X display to run on
@@ -30,9 +38,17 @@ goes to a log of the run's own in BUILD/logs/, named when the program starts
 and kept when the run fails."
 
 arch=win32
+scale=100
 while [ $# -gt 0 ]; do
   case $1 in
     --64) arch=win64 ;;
+    --scale)
+      if [ $# -lt 2 ]; then usage_error "--scale needs a value: 100, 125, 150 or 200"; fi
+      case $2 in
+        100 | 125 | 150 | 200) scale=$2 ;;
+        *) usage_error "--scale takes 100, 125, 150 or 200, not '$2'" ;;
+      esac
+      shift ;;
     -h | --help) usage_help ;;
     -*) usage_error "unknown option: $1" ;;
     *) usage_error "unexpected argument: $1" ;;
@@ -48,6 +64,13 @@ if [ "$arch" = win64 ]; then
 else
   dist="$build/dist"
   shot="$build/GdipLintrove-screenshot.png"
+fi
+# A scale other than 100 % has prefixes and a screenshot of its own.
+dpi=$((scale * 96 / 100))
+suffix=
+if [ "$scale" != 100 ]; then
+  suffix=-$scale
+  shot="${shot%.png}$suffix.png"
 fi
 window_deadline=120  # seconds for the dialog to show, on a busy machine too
 
@@ -159,8 +182,8 @@ log="$build/logs/run-$arch-$(date +%Y%m%d-%H%M%S)-$$.log"
 . "$root/tools/lib/wine-env.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
-  wine_env "$build/wine-run-prefix" errors
-  "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
+  wine_env "$build/wine-run-prefix$suffix" errors
+  "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" "$dpi"
   say "starting GdipLintrove on display $DISPLAY (Wine's output: $log)"
   start_program
   say "GdipLintrove is open on display $DISPLAY; closing its window ends it and this command"
@@ -175,7 +198,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: an Xvfb of our own, in a prefix of our own, one run at a time.
-wine_env "$build/wine-run-headless-prefix" errors
+wine_env "$build/wine-run-headless-prefix$suffix" errors
 exec {lock}>"$build/wine-run-headless.lock"
 if ! flock -n "$lock"; then
   say "another run without a display is using $WINEPREFIX; waiting for it to end"
@@ -194,7 +217,9 @@ fi
 state=$(mktemp -d)
 # In a session of its own, so that a Ctrl-C ends it only through our cleanup,
 # after the program, and never under the program's feet.
-setsid Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 {lock}>&- &
+# Large enough for the dialog at 200 % (1050 x 668 under Wine 8, whose "MS Sans
+# Serif" stops growing at 144 DPI; about 1404 x 862 where the font grows on).
+setsid Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp 5>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 {lock}>&- &
 xvfb=$!
 xvfb_start=$(proc_start "$xvfb")
 echo "$xvfb $xvfb_start" >"$xvfb_record"
@@ -211,7 +236,7 @@ export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 # The prefix is made (or brought up to date) first, on its own: the program's
 # first start would otherwise wait for it, for as long as that takes on a busy
 # machine.
-"$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" {lock}>&-
+"$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" "$dpi" {lock}>&-
 # A server of our own for the run, which does not end while the program starts
 # (a program that meets a server as it ends can fail to show its window).
 wineserver -p </dev/null >>"$log" 2>&1 {lock}>&-
