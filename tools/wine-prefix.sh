@@ -17,23 +17,36 @@
 #    Wine 10 has a caption 25 pixels high instead of 18 (every window 7 pixels
 #    taller, the "Check GDI+" box's caption cut), small captions of 17 instead
 #    of 15, Tahoma of height 8 instead of "MS Shell Dlg" 8 pt for icons, menus,
-#    small captions and status bars, and grey text of 106 instead of 166.
-#  - the display scale: LogPixels (96 by default; 120 and 144 as on a high-DPI
-#    screen), which takes effect when the prefix's wineserver next starts.
-# Usage: wine-prefix.sh PREFIX LOG [DPI]   (LOG receives Wine's output)
+#    small captions and status bars, and grey text of 106 instead of 166;
+#  - the display scale: LogPixels (96 by default; 120, 144 and 192 as on a
+#    high-DPI screen), which takes effect when the prefix's wineserver next
+#    starts.
+# Called by the commands and by tools/wine-session.sh and tools/wine-run.sh.
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
 
-prefix=$1
-log=$2
-dpi=${3:-96}
-case $dpi in
-  96 | 120 | 144 | 192) ;;
-  *) echo "wine-prefix: a display scale of 96, 120, 144 or 192 DPI, not '$dpi'" >&2; exit 2 ;;
-esac
 command=wine-prefix
 . "$(dirname "$0")/lib/command.sh"
 . "$(dirname "$0")/lib/wine-env.sh"
+usage="usage: tools/wine-prefix.sh PREFIX LOG [DPI]
+Makes the Wine prefix PREFIX ready for GdipLintrove (Wine's own fonts, no
+crash dialog, frames drawn by Wine, Wine 8's window metrics, the display scale
+DPI: 96, the default, 120, 144 or 192), or brings an older one up to date;
+Wine's output goes to the file LOG. Both are absolute paths. Exit code 1,
+saying why, when the prefix cannot be made so; 2 when the words are wrong."
+no_option "$@"
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then usage_error "expected PREFIX, LOG and perhaps DPI"; fi
+dpi=${3:-96}
+case $dpi in
+  96 | 120 | 144 | 192) ;;
+  *) usage_error "DPI is 96, 120, 144 or 192, not '$dpi'" ;;
+esac
+case "$1|$2" in
+  /*\|/*) ;;
+  *) usage_error "PREFIX and LOG are absolute paths, not '$1' and '$2'" ;;
+esac
+prefix=$1
+log=$2
 wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Wine sessions the Windows tests of one build tree run in, each an Xvfb of
-# its own (the user's display is never touched), a prefix, made once and kept
-# up to date by wine-prefix.sh, and a persistent wineserver, so that programs
-# started back to back find it running: the tree's first session (BUILD/wine,
-# at 96 DPI) and the further ones in BUILD/wine/sessions/NAME/ (scale120 and
-# scale144, prefixes at 120 and 144 DPI), which a test names with
+# Starts and stops a Wine session, called by ctest's fixture tests
+# (wine_session_start, wine_session_stop) and by the commands that run the
+# program. The Wine session the Windows tests of one build tree run in (or a
+# command's own, in a folder made for it): an Xvfb of its own (the user's
+# display is never touched), the tree's prefix, made once and kept up to date
+# by wine-prefix.sh, and a persistent wineserver, so that programs started
+# back to back find it running. A build tree has further sessions beside its
+# first one (BUILD/wine, at 96 DPI): scale120 and scale144, with prefixes at
+# 120 and 144 DPI, in BUILD/wine/sessions/NAME/, which a test names with
 # LINTROVE_SESSION=NAME. They start and stop together.
 #
 # A session belongs to the run that started it (the caller's process, or
@@ -20,22 +23,30 @@ tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
 Starts or stops the Wine sessions (Xvfb, prefix, wineserver each) of a cross
-build tree: BUILD_DIR/wine at 96 DPI, and BUILD_DIR/wine/sessions/scale120 and
-scale144 at 120 and 144 DPI; or waits until no other run that is still going
-owns them.
+build tree, or waits until no other run that is still going owns them.
+BUILD_DIR is a configured build tree (with its CMakeCache.txt): its sessions
+are BUILD_DIR/wine at 96 DPI and BUILD_DIR/wine/sessions/scale120 and scale144
+at 120 and 144 DPI. Or it is a folder that a command made for a session of its
+own (with its wine/ folder already there): its one session lives in
+BUILD_DIR/wine/, at the DPI that BUILD_DIR/wine/dpi names (96 without it).
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the session belongs to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's session to end; default 1800)."
 . "$tools/lib/command.sh"
 . "$tools/lib/wine-env.sh"
+. "$tools/lib/xvfb.sh"
 
 case ${1:-} in
   -h | --help) usage_help ;;
   start | stop | wait) ;;
-  *) usage_error "expected start, stop or wait" ;;
+  "") usage_error "expected start, stop or wait" ;;
+  *) usage_error "expected start, stop or wait, not '$1'" ;;
 esac
 if [ $# -ne 2 ]; then usage_error "expected start|stop|wait BUILD_DIR"; fi
 action=$1
+if [ ! -f "$2/CMakeCache.txt" ] && [ ! -d "$2/wine" ]; then
+  usage_error "'$2' is neither a build tree (no CMakeCache.txt) nor a folder made for a session (no wine/ in it)"
+fi
 build=$(cd "$2" && pwd)
 state="$build/wine"
 
@@ -101,11 +112,16 @@ check_not_in_use() {
   fi
 }
 
-# The tree's sessions, each a name and the display scale (LogPixels) of its
-# prefix: the first, "default", in BUILD/wine, the others in
+# The sessions of a build tree, each a name and the display scale (LogPixels)
+# of its prefix: the first, "default", in BUILD/wine, the others in
 # BUILD/wine/sessions/NAME/. Each has an Xvfb, a prefix and a wineserver of its
-# own.
-sessions=("default 96" "scale120 120" "scale144 144")
+# own. A folder made for a command's session has the first one only, at the
+# scale that its wine/dpi names (96 without it).
+if [ -f "$build/CMakeCache.txt" ]; then
+  sessions=("default 96" "scale120 120" "scale144 144")
+else
+  sessions=("default $(cat "$state/dpi" 2>/dev/null || echo 96)")
+fi
 
 # session_dir NAME: where a session keeps its prefix, logs and session.env.
 session_dir() {
@@ -134,38 +150,19 @@ stop_session() {
   rm -f "$state/owner"
 }
 
-not_process() {  # PID START: the process is gone
-  ! is_process "$@"
-}
-
-wait_for() {  # seconds, then a command that succeeds when ready
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
-    sleep 0.1
-  done
-}
-
 # start_one DIR DPI: an Xvfb, the prefix made ready at DPI and a persistent
 # wineserver for the session in DIR, described in DIR/session.env.
 start_one() {
-  local dir=$1 dpi=$2 screen=1280x1024
+  local dir=$1 dpi=$2 screen=$xvfb_screen
   # Above 96 DPI the dialog reaches further down (659 pixels at 144 DPI): a
   # taller screen keeps the "Check GDI+" box, which opens in the screen's
-  # middle, clear of it, as at 96 DPI.
-  if [ "$dpi" != 96 ]; then screen=1280x1536; fi
+  # middle, clear of it, as at 96 DPI; at 192 DPI a wider one too.
+  case $dpi in
+    120 | 144) screen=1280x1536x24 ;;
+    192) screen=1920x1536x24 ;;
+  esac
   mkdir -p "$dir"
-  : >"$dir/display"
-  setsid Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-    5>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
-  echo "$! $(proc_start $!)" >"$dir/xvfb.pid"
-  if ! wait_for 30 grep -q '[0-9]' "$dir/display"; then
-    echo "wine-session: Xvfb did not start within 30 s (log: $dir/xvfb.log):" >&2
-    cat "$dir/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(tr -dc '0-9' <"$dir/display")"
+  start_xvfb "$dir" "$screen"
   wine_env "$dir/prefix"
 
   : >"$dir/wineboot.log"

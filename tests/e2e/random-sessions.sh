@@ -43,8 +43,7 @@ EOF
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=random-sessions
-. "$root/tools/lib/command.sh"
-build=$(build_folder "$root")
+. "$root/tools/lib/tree-session.sh"
 arch=win32
 args=()
 replay_flag=""
@@ -88,25 +87,11 @@ while [ $# -gt 0 ]; do
 done
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
-tree="$build/$arch"
-session=
-cleanup() {
-  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
-}
-handle_interrupts
-
-"$root/tools/install-deps.sh" test
-. "$root/tools/lib/build-trees.sh"
-configure "$arch"
-build_tree "$arch" GdipLintrove cursors lintrove_probe
+prepare_tree test "$arch" GdipLintrove cursors lintrove_probe
 loader=$(tree_loader "$arch")
-
-say "starting the $arch tree's Wine session, or waiting for the run that has it (log: $tree/wine/wineboot.log)"
-"$root/tools/wine-session.sh" start "$tree"
-session=1
 
 shots="$tree/random-sessions"
 mkdir -p "$shots"
-run_step python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_in_session python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
   --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}"
