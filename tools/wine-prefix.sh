@@ -35,7 +35,7 @@ DPI: 96, the default, 120, 144 or 192), or brings an older one up to date;
 Wine's output goes to the file LOG. Both are absolute paths. Exit code 1,
 saying why, when the prefix cannot be made so; 2 when the words are wrong."
 no_option "$@"
-if [ $# -ne 2 ] && [ $# -ne 3 ]; then usage_error "expected PREFIX, LOG and perhaps DPI"; fi
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then usage_error "expected PREFIX and LOG, and perhaps DPI"; fi
 dpi=${3:-96}
 case $dpi in
   96 | 120 | 144 | 192) ;;
