@@ -179,7 +179,7 @@ if [ -n "${DISPLAY:-}" ]; then
   fi
 fi
 
-configure "$arch"
+configure "$arch" -DLINTROVE_TESTS=IF_FOUND
 build_tree "$arch" GdipLintrove cursors
 # Wine's loader for the tree's programs, as its configure found it.
 loader=$(tree_loader "$arch")

@@ -12,7 +12,6 @@ SHOTS holds the screenshots a failed check names; it is made anew for each run
 and removed when the run succeeds.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -677,13 +676,9 @@ words do not.
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--bench", required=True)
+    parser = harness.parser(__doc__, shots="folder for the screenshots of a failed check")
+    parser.add_argument("--bench", required=True, help="stroke_bench.exe of the tree")
     parser.add_argument("--out", required=True, help="folder for alpha.md and alpha/")
-    parser.add_argument("--shots", required=True, help="folder for the screenshots of a failed check")
     args = parser.parse_args()
     harness.end_on_sigterm()
     out = os.path.abspath(args.out)
@@ -691,7 +686,7 @@ def main():
     shots = os.path.abspath(args.shots)
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
-    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=shots)
+    harness.configure_from(args, shots=shots)
 
     # Everything is made in a scratch folder beside the guide and moved into
     # place only when every check has held.

@@ -381,6 +381,12 @@ class RunCommand(unittest.TestCase):
                        timeout=60)
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
+        # Both programs built first, so that the two runs reach the session together; a run that is
+        # still building while the other one ends would never have to wait.
+        for tree in ("win32", "win64"):
+            if os.path.exists(os.path.join(BUILD, tree, "CMakeCache.txt")):
+                subprocess.run(["cmake", "--build", os.path.join(BUILD, tree), "--target", "GdipLintrove"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=RUN_TIMEOUT)
         started = time.time()
         runs = {"win32": run_sh(), "win64": run_sh("--64")}
         results = {arch: finish(run) for arch, run in runs.items()}
@@ -408,13 +414,26 @@ class RunCommand(unittest.TestCase):
             with self.subTest(name):
                 run = run_sh()
                 display = wait_output(run, r"private Xvfb \(:(\d+);").group(1)
+                # The display's number is the machine's to give again once it is free: the run's Xvfb is
+                # told by its pid and start time, which the session records.
+                xvfb = open(os.path.join(BUILD, "wine-run-headless", "wine", "xvfb.pid")).read().split()
                 send(run.pid, signal_number)
                 got = finish(run, timeout=120)
                 self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
-                self.assertFalse(os.path.exists("/tmp/.X11-unix/X" + display), "the run's Xvfb :%s still runs" % display)
+                self.assertFalse(same_process(*xvfb), "the run's Xvfb :%s (pid %s) still runs" % (display, xvfb[0]))
                 self.assertEqual(got[0], status, "stdout %r, stderr %r" % got[1:])
                 self.assertIn("interrupted (%s)" % name, got[2])
                 self.assertRegex(got[2], r"ended GdipLintrove \(pid \d+\)", "the run should say it ended the program")
+
+
+def same_process(pid, start):
+    """Whether the process PID still runs and is the one that started at START (clock ticks since boot)."""
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[19] == start and fields[0] != "Z"
 
 
 def group_members(group):

@@ -15,13 +15,12 @@ when the first answer left has then landed too).
 
 import os
 import subprocess
-import time
 
 from . import xinput
 from .canvas import Canvas
 from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, oracle, session_env
 from .control_ids import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE
-from .judge import Failure, expect, wait_for, wait_until
+from .judge import Failure, expect, poll, wait_for, wait_until
 from .probe import Probe
 from .screen import BLACK, WHITE, Miss, grab, off
 
@@ -373,13 +372,11 @@ class Session:
         """Grabs the screen until check(shot) gives no Miss, and returns that
         shot; keeps it as the check's screenshot (with keep; a failure's is
         always kept). Fails naming the pixel, its colour and the colour wanted."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def look():
             shot = grab()
-            miss = check(shot)
-            if miss is None or time.monotonic() >= deadline:
-                break
-            time.sleep(0.05)
+            return shot, check(shot)
+
+        (shot, miss), _ = poll(look, lambda looked: looked[1] is None, timeout)
         if miss is None:
             if keep:
                 self.save(stage, shot, whole_screen)
