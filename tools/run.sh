@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=run
 . "$root/tools/lib/command.sh"
-usage="usage: tools/run.sh [--64]
+usage="usage: tools/run.sh [--64] [--scale 100|125|150|200]
 
 Builds GdipLintrove.exe and starts it under Wine from its install folder
 (BUILD/dist, or BUILD/dist-win64 for --64), where its Cursors folder lies below
@@ -16,8 +16,16 @@ empty) it runs on a private Xvfb: the command saves a screenshot of the dialog
 to BUILD/GdipLintrove-screenshot.png (BUILD/GdipLintrove-win64-screenshot.png
 for --64), says so, and ends the program.
 
-  --64        the 64-bit program (PE32+, under wine64)
-  -h, --help  this text
+  --64         the 64-bit program (PE32+, under wine64)
+  --scale P    the display scale, in per cent: 100 (96 DPI, the default), 125,
+               150 or 200, as on a high-DPI desktop. Each scale has Wine
+               prefixes of its own (BUILD/wine-run-prefix-P and the session of
+               BUILD/wine-run-headless-P; at 100 those without -P), since a
+               prefix takes a new scale only once its wineserver restarts,
+               which would end a program open there; the screenshot is named
+               after the scale (BUILD/GdipLintrove-screenshot-P.png). The
+               private Xvfb is large enough for the dialog at 200 %.
+  -h, --help   this text
 
 Environment:
   DISPLAY         the X display to run on
@@ -31,9 +39,17 @@ goes to a log of the run's own in BUILD/logs/, named when the program starts
 and kept when the run fails."
 
 arch=win32
+scale=100
 while [ $# -gt 0 ]; do
   case $1 in
     --64) arch=win64 ;;
+    --scale)
+      if [ $# -lt 2 ]; then usage_error "--scale needs a value: 100, 125, 150 or 200"; fi
+      case $2 in
+        100 | 125 | 150 | 200) scale=$2 ;;
+        *) usage_error "--scale takes 100, 125, 150 or 200, not '$2'" ;;
+      esac
+      shift ;;
     -h | --help) usage_help ;;
     -*) usage_error "unknown option: $1" ;;
     *) usage_error "unexpected argument: $1" ;;
@@ -53,8 +69,15 @@ else
   dist="$build/dist"
   shot="$build/GdipLintrove-screenshot.png"
 fi
-display_prefix="$build/wine-run-prefix"
-headless="$build/wine-run-headless"
+# A scale other than 100 % has prefixes and a screenshot of its own.
+dpi=$((scale * 96 / 100))
+suffix=
+if [ "$scale" != 100 ]; then
+  suffix=-$scale
+  shot="${shot%.png}$suffix.png"
+fi
+display_prefix="$build/wine-run-prefix$suffix"
+headless="$build/wine-run-headless$suffix"
 window_deadline=120  # seconds for the dialog to show, on a busy machine too
 
 # What this run started, ended by cleanup whatever way the run ends.
@@ -172,7 +195,7 @@ log="$build/logs/run-$arch-$(date +%Y%m%d-%H%M%S)-$$.log"
 
 if [ -n "${DISPLAY:-}" ]; then
   wine_env "$display_prefix" errors
-  "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log"
+  "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" "$dpi"
   start_program "starting GdipLintrove on display $DISPLAY (Wine's output: $log)"
   say "GdipLintrove is open on display $DISPLAY; closing its window ends it and this command"
   status=0
@@ -188,8 +211,9 @@ fi
 # No display: the Wine session of runs without one (its own prefix, Xvfb
 # and wineserver), one run at a time.
 mkdir -p "$headless/wine"
+echo "$dpi" >"$headless/wine/dpi"  # the scale of the session's prefix
 # The prefix of the runs before the session was theirs moves into it.
-if [ -d "$build/wine-run-headless-prefix" ] && [ ! -e "$headless/wine/prefix" ]; then
+if [ -z "$suffix" ] && [ -d "$build/wine-run-headless-prefix" ] && [ ! -e "$headless/wine/prefix" ]; then
   mv "$build/wine-run-headless-prefix" "$headless/wine/prefix"
   rm -f "$build/wine-run-headless-prefix.lock" "$build/wine-run-headless.lock" "$build/wine-run-headless.xvfb"
 fi

@@ -11,7 +11,8 @@ set -eu
 
 usage="usage: tools/wine-run.sh [--loader=LOADER] BUILD_DIR PROGRAM [ARGS...]
 Runs the Windows program PROGRAM of the configured cross build tree BUILD_DIR
-(with its CMakeCache.txt) under Wine, in the tree's prefix BUILD_DIR/wine/prefix.
+(with its CMakeCache.txt) under Wine, in the tree's prefix BUILD_DIR/wine/prefix,
+or in the session that LINTROVE_SESSION names (BUILD_DIR/wine/sessions/NAME).
 LOADER: wine (the default) for a 32-bit program, wine64 for a 64-bit one.
 Environment: CTEST_RESOURCE_GROUP_0_DISPLAYS (the display ctest gave the test)
 or LINTROVE_SESSION (a session's name) choose the tree's session.
@@ -19,6 +20,7 @@ Exit code: the program's; 2 when the words are wrong."
 command=wine-run
 tools=$(dirname "$0")
 . "$tools/lib/command.sh"
+. "$tools/lib/wine-env.sh"
 . "$tools/lib/wine-sessions.sh"
 
 loader=wine
@@ -42,7 +44,6 @@ elif [ "$session" != "$build/wine" ]; then
     "starts it)" >&2
   exit 1
 else
-  . "$tools/lib/wine-env.sh"
   wine_env "$build/wine/prefix"
   "$tools/wine-prefix.sh" "$WINEPREFIX" "$build/wine/wineboot.log" </dev/null >&2
   unset DISPLAY

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Starts and stops the Wine sessions of a build tree, called by ctest's fixture
 # tests (wine_session_start, wine_session_stop) and by the commands that run
-# the program. The Wine sessions the Windows tests of one build tree run in (or
-# a command's own, in a folder made for it) each have an Xvfb of their own (the
-# user's display is never touched), a prefix and a persistent wineserver, so
-# that programs started back to back find it running
-# (tools/lib/wine-sessions.sh says where each lives):
-#  - the default session, in the tree's prefix, made once and kept up to date
-#    by wine-prefix.sh;
+# the program. Each session has an Xvfb of its own (the user's display is
+# never touched), a prefix and a persistent wineserver, so that programs
+# started back to back find it running (tools/lib/wine-sessions.sh says where
+# each lives). A build tree has:
+#  - its first (default) session, BUILD/wine at 96 DPI, in the tree's prefix,
+#    made once and kept up to date by wine-prefix.sh;
 #  - the pool of further 96-DPI displays that the display tests share, one per
-#    two cores (tools/lib/wine-sessions.sh), each in a copy of the first
-#    prefix made afresh at every start (large files hard-linked, the registry
-#    and the small files copied), so no wineboot runs for it.
-# A start writes BUILD/wine/displays.json, CTest's resource spec file that
-# lists the displays; a stop removes it.
+#    two cores (tools/lib/wine-sessions.sh), in BUILD/wine/sessions/poolN/,
+#    each in a copy of the first prefix made afresh at every start (large
+#    files hard-linked, the registry and the small files copied), so no
+#    wineboot runs for it;
+#  - scale120 and scale144, with prefixes at 120 and 144 DPI, in
+#    BUILD/wine/sessions/NAME/, which a test names with LINTROVE_SESSION=NAME.
+# A folder that a command made for a session of its own has its first one
+# only. They start and stop together. A start writes BUILD/wine/displays.json,
+# CTest's resource spec file that lists the 96-DPI displays; a stop removes it.
 #
 # The sessions belong to the run that started them (the caller's process, or
 # $LINTROVE_SESSION_OWNER): while that run lives, no other start or stop
@@ -29,15 +32,20 @@ tools=$(cd "$(dirname "$0")" && pwd)
 command=wine-session
 usage="usage: tools/wine-session.sh start|stop|wait BUILD_DIR
 Starts or stops the Wine sessions (Xvfb, prefix, wineserver each) of a cross
-build tree, or waits until no other run that is still going owns them. BUILD_DIR
-is a configured build tree (with its CMakeCache.txt), or a folder that a
-command made for a session of its own (with its wine/ folder already there);
-the sessions live in BUILD_DIR/wine/. A start writes BUILD_DIR/wine/displays.json,
-the resource spec file for ctest --resource-spec-file.
+build tree, or waits until no other run that is still going owns them.
+BUILD_DIR is a configured build tree (with its CMakeCache.txt): its sessions
+are BUILD_DIR/wine at 96 DPI, the pool of further 96-DPI displays in
+BUILD_DIR/wine/sessions/poolN, and BUILD_DIR/wine/sessions/scale120 and
+scale144 at 120 and 144 DPI; a start writes BUILD_DIR/wine/displays.json, the
+resource spec file for ctest --resource-spec-file. Or it is a folder that a
+command made for a session of its own (with its wine/ folder already there):
+its one session lives in BUILD_DIR/wine/, at the DPI that BUILD_DIR/wine/dpi
+names (96 without it).
 Environment: LINTROVE_SESSION_OWNER (the pid of the run the sessions belong to;
 default: the caller), LINTROVE_SESSION_WAIT (how many seconds a start or a wait
 waits for another run's sessions to end; default 1800), LINTROVE_DISPLAYS (how
-many 96-DPI displays; default: one per two cores, at least 2, at most 8)."
+many 96-DPI displays a build tree has; default: one per two cores, at least 2,
+at most 8)."
 . "$tools/lib/command.sh"
 . "$tools/lib/wine-env.sh"
 . "$tools/lib/wine-sessions.sh"
@@ -59,7 +67,21 @@ if ! display_pool_size >/dev/null 2>&1; then
 fi
 build=$(cd "$2" && pwd)
 state="$build/wine"
-wine_env "$state/prefix"
+
+# The sessions besides the pool, each a name and the display scale (LogPixels)
+# of its prefix, made by wine-prefix.sh: the first, "default", in BUILD/wine,
+# the others in BUILD/wine/sessions/NAME/. A folder made for a command's
+# session has the first one only, at the scale that its wine/dpi names (96
+# without it), and no pool.
+if [ -f "$build/CMakeCache.txt" ]; then
+  default_dpi=96
+  scale_sessions=("scale120 120" "scale144 144")
+  tree_has_pool=1
+else
+  default_dpi=$(cat "$state/dpi" 2>/dev/null || echo 96)
+  scale_sessions=()
+  tree_has_pool=
+fi
 
 # One start or stop at a time per build tree; the lock is not handed down to
 # the servers started here (flock -o), or it would be held as long as they run.
@@ -159,6 +181,43 @@ stop_session() {
   rm -f "$state/owner"
 }
 
+# make_ready DIR DPI: an Xvfb for the session in DIR, on a screen that fits
+# the dialog at DPI, and its prefix made ready at DPI; no server runs in it
+# afterwards.
+make_ready() {
+  local dir=$1 dpi=$2 screen=$xvfb_screen
+  # Above 96 DPI the dialog reaches further down (659 pixels at 144 DPI): a
+  # taller screen keeps the "Check GDI+" box, which opens in the screen's
+  # middle, clear of it, as at 96 DPI; at 192 DPI a wider one too.
+  case $dpi in
+    120 | 144) screen=1280x1536x24 ;;
+    192) screen=1920x1536x24 ;;
+  esac
+  mkdir -p "$dir"
+  start_xvfb "$dir" "$screen"
+  wine_env "$dir/prefix"
+
+  : >"$dir/wineboot.log"
+  "$tools/wine-prefix.sh" "$WINEPREFIX" "$dir/wineboot.log" "$dpi"
+  # A server that a build left running in the prefix (a test executable
+  # listing its cases, through tools/wine-run.sh) ends a few seconds after its
+  # last program; the session's own server can start only then.
+  if ! timeout 120 wineserver -w; then
+    echo "wine-session: a Wine server of $WINEPREFIX that the session did not start" \
+      "is still running after 2 minutes; a build of $build may still be running programs there" >&2
+    exit 1
+  fi
+}
+
+# start_one "NAME DPI": the session NAME, its prefix made at DPI by
+# wine-prefix.sh, ready with its server.
+start_one() {
+  local name dpi dir
+  read -r name dpi <<<"$1"
+  dir=$(session_folder "$build" "$name")
+  make_ready "$dir" "$dpi" && start_server "$dir"
+}
+
 # start_server FOLDER: the session's wineserver in $WINEPREFIX and Wine's own
 # services, then FOLDER/session.env, which the tests read.
 start_server() {
@@ -252,24 +311,18 @@ start_session() {
   if [ "${pid:-}" = "$owner" ] && sessions_up; then return 0; fi
   stop_session  # what an interrupted run left behind
 
-  local pool_size names
-  pool_size=$(display_pool_size)
-  mapfile -t names < <(display_pool "$pool_size")
+  local names=(default)
+  if [ -n "$tree_has_pool" ]; then mapfile -t names < <(display_pool "$(display_pool_size)"); fi
   echo "$owner $(proc_start "$owner")" >"$state/owner"
   started=1
-  start_xvfb "$state"
-
-  : >"$state/wineboot.log"
-  "$tools/wine-prefix.sh" "$WINEPREFIX" "$state/wineboot.log"
-  # A server that a build left running in the prefix (a test executable
-  # listing its cases, through tools/wine-run.sh) ends a few seconds after its
-  # last program; the session's own server can start only then, and the
-  # prefix is copied only then, with its registry written out.
-  if ! timeout 120 wineserver -w; then
-    echo "wine-session: a Wine server of $WINEPREFIX that the session did not start" \
-      "is still running after 2 minutes; a build of $build may still be running programs there" >&2
-    exit 1
+  # The scale sessions make their prefixes beside the rest (the first time,
+  # with a wineboot each).
+  local scales=0
+  if [ "${#scale_sessions[@]}" -gt 0 ]; then
+    for_each start_one "${scale_sessions[@]}" &
+    scales=$!
   fi
+  make_ready "$state" "$default_dpi"
   # The pool's prefixes are copied while no server runs in the first, whose
   # registry would otherwise be written while it is copied; then the pool's
   # sessions start side by side, each in a process of its own, while the
@@ -281,8 +334,17 @@ start_session() {
   pool=$!
   start_server "$state"
   wait "$pool" || exit 1
+  if [ "$scales" != 0 ]; then wait "$scales" || exit 1; fi
   display_spec "${names[@]}" >"$state/displays.json"
   started=
+}
+
+# for_each FUNCTION ARG...: FUNCTION ARG for each ARG in turn, stopping at the
+# first that fails.
+for_each() {
+  local function=$1 argument
+  shift
+  for argument in "$@"; do "$function" "$argument" || return 1; done
 }
 
 # A start that does not finish, failed or interrupted, ends what it started.

@@ -573,7 +573,7 @@ with `GdipDrawImageRectI`, source over, so each channel shows as
 
 ![Five strokes of one colour: opaque, 75 %, 50 %, 25 %, and a transparent one across the opaque one](alpha/{first["strokes_png"]})
 
-One colour from the palette, `0x{colour:06X}` (column {STROKE_SWATCH[0]}, row {STROKE_SWATCH[1]}), drawn top to bottom at the presets
+One colour from the palette, `0x{colour & 0xFFFFFF:06X}` (column {STROKE_SWATCH[0]}, row {STROKE_SWATCH[1]}), drawn top to bottom at the presets
 "OPQ", "75%", "50%" and "25%", one stroke each (a serpentine of {BAND_ROWS} rows); then "TRNS" and one
 stroke down across the opaque one. Each row of the table is one stroke: what the "Alpha" group
 showed, the word read back from the canvas bitmap at one of its pixels, and that pixel on the screen.

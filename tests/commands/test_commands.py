@@ -88,7 +88,8 @@ WRAPPERS = [
         (["--no-such-option"], "unknown option: --no-such-option"),
         (["WORD", "LOG"], "absolute paths, not 'WORD' and 'LOG'"),
         (["PLAIN/prefix"], "expected PREFIX and LOG"),
-        (["PLAIN/prefix", "PLAIN/log", "extra"], "expected PREFIX and LOG"),
+        (["PLAIN/prefix", "PLAIN/log", "extra"], "DPI is 96, 120, 144 or 192, not 'extra'"),
+        (["PLAIN/prefix", "PLAIN/log", "96", "extra"], "expected PREFIX and LOG"),
     ]),
     (["tests/win32/unmanaged_windows.sh"], [
         ([], "expected WINE_RUN, BUILD_DIR and at least one EXE_NAME"),

@@ -5,8 +5,8 @@ set -euo pipefail
 
 usage() {
   cat <<'EOF'
-Usage: tests/e2e/random-sessions.sh [--64] [--sessions N] [--seed S] [--actions K]
-                                    [--replay FILE] [--no-shrink] [--keep-going]
+Usage: tests/e2e/random-sessions.sh [--64] [--scale 100|125|150] [--sessions N] [--seed S]
+                                    [--actions K] [--replay FILE] [--no-shrink] [--keep-going]
 
 Runs N random sessions of real X input (xdotool) against GdipLintrove.exe, each
 in a fresh program, and checks every action against an independent model of the
@@ -18,6 +18,8 @@ that replays it and saved with its screenshots, and the run stops there, exit 1.
 Ends with one line: sessions, actions, strokes, words compared, divergences.
 
   --64           the 64-bit program under wine64 (default: the 32-bit one under wine)
+  --scale P      the display scale: 100 (96 DPI, the default), or 125 or 150,
+                 in the tree's session of that scale (scale120, scale144)
   --sessions N   how many sessions (default 20)
   --seed S       the first session's seed; the others take S+1, S+2, ...
                  (default: drawn afresh and printed)
@@ -60,6 +62,15 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
     --64) arch=win64; replay_flag="--64 " ;;
+    --scale)
+      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      case $2 in
+        100) ;;
+        125) export LINTROVE_SESSION=scale120 ;;
+        150) export LINTROVE_SESSION=scale144 ;;
+        *) fail_usage "--scale takes 100, 125 or 150, not '$2'" ;;
+      esac
+      args+=(--scale "$2"); replay_flag+="--scale $2 "; shift ;;
     --sessions|--seed|--actions)
       [ $# -ge 2 ] || fail_usage "$1 needs a value"
       number "$1" "$2"

@@ -16,10 +16,12 @@ with the command that replays it; the run then stops (--keep-going runs every
 session and reports each).
 
   sessions.py --build TREE --exe EXE --probe PROBE --shots DIR [--loader LOADER]
-              [--seed S] [--sessions N] [--actions K] [--seeds LIST]
+              [--scale PERCENT] [--seed S] [--sessions N] [--actions K] [--seeds LIST]
               [--replay FILE] [--no-shrink] [--keep-going] [--replay-command CMD]
 
-Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
+PERCENT is the display scale of the Wine session's prefix (100, 125 or 150;
+LINTROVE_SESSION names that session), so that the model has the controls'
+sizes there. Sessions take the seeds S, S+1, ... (S drawn afresh and printed when not given),
 or the comma-separated LIST, in which "fresh" stands for a seed drawn afresh.
 Exit status: 0 when every session ran and none diverged, 1 otherwise, 2 on a
 usage error.
@@ -39,6 +41,10 @@ from harness import Failure, Probe, xinput  # noqa: E402
 from random_sessions.generator import generate  # noqa: E402
 from random_sessions.report import report  # noqa: E402
 from random_sessions.runner import UNRUN, Runner  # noqa: E402
+import model  # noqa: E402
+
+# The display scales a session can run at, in per cent, and their DPI.
+SCALES = {100: 96, 125: 120, 150: 144}
 
 
 def parse_seeds(args):
@@ -59,6 +65,8 @@ def fresh_seed():
 
 def main(argv=None):
     parser = harness.parser(__doc__.split("\n\n")[0], shots="where screenshots and shrunk sessions are kept")
+    parser.add_argument("--scale", type=int, choices=sorted(SCALES), default=100,
+                        help="the display scale of the session's prefix, in per cent (default 100: 96 DPI)")
     parser.add_argument("--seed", type=int, help="the first session's seed (default: drawn afresh)")
     parser.add_argument("--sessions", type=int, default=1, help="how many sessions (default 1)")
     parser.add_argument("--actions", type=int, default=30, help="actions per session (default 30)")
@@ -73,11 +81,12 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if args.sessions < 1 or args.actions < 1:
         parser.error("--sessions and --actions must be at least 1")
+    model.use_scale(SCALES[args.scale])
 
     harness.configure_from(args)
-    if not os.path.exists(os.path.join(harness.CONFIG["build"], "wine", "session.env")):
-        print("sessions: no Wine session runs for %s (tools/wine-session.sh start %s starts one)"
-              % (args.build, args.build), file=sys.stderr)
+    if not os.path.exists(harness.session_env_path()):
+        print("sessions: no Wine session runs for %s (no %s; tools/wine-session.sh start %s starts it)"
+              % (args.build, harness.session_env_path(), args.build), file=sys.stderr)
         return 1
 
     def stop(signum, frame):

@@ -15,9 +15,11 @@ The API:
   alpha_from_position(p), with_alpha(colour, alpha)    the alpha rule
   PRESETS                                              the presets top to bottom on screen
   PRESET_BY_ID[control id]                             the same, by control id
-  pick_cell(cx, cy), picked_colour(swatch, position)   the palette's pick
+  pick_cell_in(cx, cy, width, height), pick_cell(cx, cy),
+  picked_colour(swatch, position)                      the palette's pick
   DIALOG_ID, CONTROL_IDS[name]                         ids of the template
   TEMPLATE (the dialog), TEMPLATE_CONTROLS (in template order), TEMPLATE_RECTS[name]
+  BASE_UNITS_AT[dpi], control_pixels(name, dpi)        the controls' sizes at each display scale
   CANVAS_CLASS, PALETTE_CLASS                          the control classes as registered
   ARCHITECTURES, manifest_elements(architecture)       the builds and their manifests
   line_pixels(width, height, x0, y0, x1, y1)           the line's pixels, ends clamped
@@ -26,6 +28,8 @@ The API:
 
 import collections
 import ctypes
+import fractions
+import math
 import os
 import sys
 
@@ -60,7 +64,7 @@ _ROW_RECIPES = [
 
 SWATCH_COLUMNS = 12
 SWATCH_ROWS = 12
-CELL_SIZE = 16  # the fixed divisor of a pick, in client pixels
+CELL_SIZE = 16  # a block of the palette at 96 DPI; the divisor of a pick outside it, in client pixels
 
 
 def swatch_rgb(column, row):
@@ -124,10 +128,29 @@ PRESET_BY_ID = {p.control_id: p for p in PRESETS}
 
 
 def pick_cell(cx, cy):
-    """The cell of a press at palette client point (cx, cy): each coordinate
-    shifted right by 4 as an unsigned 32-bit value (a negative one gives a
-    cell of 2^27 or more)."""
+    """The cell of a press at palette client point (cx, cy) outside the client
+    area, and at 96 DPI anywhere: each coordinate shifted right by 4 as an
+    unsigned 32-bit value (a negative one gives a cell of 2^27 or more)."""
     return (cx & 0xFFFFFFFF) >> 4, (cy & 0xFFFFFFFF) >> 4
+
+
+def _block_along(c, size, cells):
+    """The block that a client area of size pixels shows at pixel c, painted as
+    the bitmap's cells stretched nearest-neighbour: the cell under the pixel's
+    centre, c + 1/2 of size pixels mapped onto cells."""
+    return math.floor(fractions.Fraction(2 * c + 1, 2) * cells / size)
+
+
+def pick_cell_in(cx, cy, width, height):
+    """The cell of a press at palette client point (cx, cy) on a palette whose
+    client area is width x height: along each direction, inside the client
+    area the block that the painting shows there, outside it the unsigned
+    shift of pick_cell (left or right of the table a column past it, above or
+    below a row past it)."""
+    shifted = pick_cell(cx, cy)
+    column = _block_along(cx, width, SWATCH_COLUMNS) if 0 <= cx < width else shifted[0]
+    row = _block_along(cy, height, SWATCH_ROWS) if 0 <= cy < height else shifted[1]
+    return column, row
 
 
 def picked_colour(swatch, position):
@@ -189,6 +212,10 @@ PALETTE_WINDOW_PIXELS = (192, 192)
 # The canvas's client area, inside its one-pixel static edge: the size of its bitmap.
 CANVAS_CLIENT_PIXELS = (CANVAS_WINDOW_PIXELS[0] - 2, CANVAS_WINDOW_PIXELS[1] - 2)
 
+# The dialog font's base units at each display scale (LogPixels) the tests
+# run at, as Wine measures 8-point "MS Sans Serif" there.
+BASE_UNITS_AT = {96: BASE_UNITS, 120: (8, 16), 144: (9, 20)}
+
 
 def dialog_units_to_pixels(rect, base=BASE_UNITS):
     """(x, y, width, height) in dialog units -> pixels, as the dialog manager
@@ -197,6 +224,17 @@ def dialog_units_to_pixels(rect, base=BASE_UNITS):
     x, y, w, h = rect
     return tuple((value * unit + divisor // 2) // divisor
                  for value, unit, divisor in ((x, bx, 4), (y, by, 8), (w, bx, 4), (h, by, 8)))
+
+
+def control_pixels(name, dpi=96):
+    """(width, height) in pixels of a control's window at a display scale."""
+    return dialog_units_to_pixels(TEMPLATE_RECTS[name], BASE_UNITS_AT[dpi])[2:]
+
+
+def canvas_client_pixels(dpi=96):
+    """The canvas's client area (its bitmap's size) at a display scale."""
+    width, height = control_pixels("IDC_CANVAS", dpi)
+    return width - 2, height - 2
 
 
 # --- The two control classes, as the start-up registers them. -----------------

@@ -13,9 +13,10 @@ stand on, one concern a module:
   unit         LintroveTest, the unittest base class of the e2e tests
 """
 
-from .canvas import PAINT_SIZE, Canvas, line_points, polyline_points  # noqa: F401
+from .canvas import Canvas, line_points, polyline_points  # noqa: F401
 from .command import configure_from, parser  # noqa: F401
-from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle, session_env  # noqa: F401
+from .config import (CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle,  # noqa: F401
+                     session_env, session_env_path)
 from .control_ids import (ALPHA_EDIT, ALPHA_GROUP, ALPHA_TRACK, CANVAS, CHECK_GDIP, OPQ, PALETTE, PCT25,  # noqa: F401
                           PCT50, PCT75, TRNS)
 from .judge import Failure, Hex, expect, fmt, poll, wait_for, wait_until  # noqa: F401

@@ -60,10 +60,16 @@ def session_folder(build, environ=None):
     return os.path.join(build, "wine", "sessions", name)
 
 
+def session_env_path(build=None):
+    """The session.env of the Wine session this process is to use (see
+    session_folder), in the tree build (default: CONFIG["build"])."""
+    return os.path.join(session_folder(build or CONFIG["build"]), "session.env")
+
+
 def session_env():
     """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
     as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
-    path = os.path.join(session_folder(CONFIG["build"]), "session.env")
+    path = session_env_path()
     written = {}
     with open(path) as f:
         for line in f:

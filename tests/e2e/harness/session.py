@@ -290,11 +290,12 @@ class Session:
         return (right + dl + dw) // 2, (top + bottom) // 2
 
     def swatch_point(self, column, row):
-        """The screen point at the centre of palette cell (column, row), 16
-        pixels a cell, kept inside the control should its lowest row be cut short."""
+        """The screen point at the centre of the block that palette cell
+        (column, row) shows as: the 12 x 12 swatches stretched over the
+        control's client area, 16 pixels a cell at 96 DPI."""
         left, top, width, height = self.probe.client(PALETTE)
-        cell = oracle.CELL_SIZE
-        return left + min(column * cell + cell // 2, width - 1), top + min(row * cell + cell // 2, height - 1)
+        return (left + (2 * column + 1) * width // (2 * oracle.SWATCH_COLUMNS),
+                top + (2 * row + 1) * height // (2 * oracle.SWATCH_ROWS))
 
     def thumb(self):
         """The centre of the slider's thumb, found on screen: the rows of the

@@ -4,7 +4,7 @@ actions as people read them."""
 import random
 
 import model
-from model import PALETTE_SIZE, PRESET_NAMES
+from model import PRESET_NAMES
 
 PRESET_IDS = {name: button for button, name in PRESET_NAMES.items()}
 KEYS = ["Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"]
@@ -26,14 +26,14 @@ def generate(seed, count):
         if kind == "stroke":
             actions.append(["stroke", stroke_points(rng)])
         elif kind == "pick":
-            pick = ["pick", edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)]
+            pick = ["pick", edge_biased(rng, model.PALETTE_SIZE), edge_biased(rng, model.PALETTE_SIZE)]
             if rng.random() < 0.3:
                 pick += busy_point(rng)
-                if not (0 <= pick[3] < PALETTE_SIZE and 0 <= pick[4] < PALETTE_SIZE):
+                if not (0 <= pick[3] < model.PALETTE_SIZE and 0 <= pick[4] < model.PALETTE_SIZE):
                     # A pick of a colour other than black first (any row but
                     # the first): a pick that stores black and one that leaves
                     # the slot alone then differ.
-                    actions.append(["pick", rng.randrange(PALETTE_SIZE), rng.randrange(16, PALETTE_SIZE)])
+                    actions.append(["pick", rng.randrange(model.PALETTE_SIZE), rng.randrange(16, model.PALETTE_SIZE)])
             actions.append(pick)
         elif kind == "preset":
             actions.append(["preset", rng.choice(list(PRESET_IDS))])
@@ -58,14 +58,14 @@ def busy_point(rng):
     pointer), on the palette, left or right of it (columns out of the table,
     over its rows), or above or below it (rows out of the table), so that
     every branch of the pick's rule is met."""
-    inside_x, inside_y = edge_biased(rng, PALETTE_SIZE), edge_biased(rng, PALETTE_SIZE)
+    inside_x, inside_y = edge_biased(rng, model.PALETTE_SIZE), edge_biased(rng, model.PALETTE_SIZE)
     side = rng.choice(["on", "left", "right", "above", "below", "below right", "below left"])
-    x = {"left": -rng.randint(1, BUSY_LEFT), "right": PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT)}.get(side, inside_x)
-    y = {"above": -rng.randint(1, BUSY_ABOVE), "below": PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)}.get(side, inside_y)
+    x = {"left": -rng.randint(1, BUSY_LEFT), "right": model.PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT)}.get(side, inside_x)
+    y = {"above": -rng.randint(1, BUSY_ABOVE), "below": model.PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)}.get(side, inside_y)
     if side == "below right":
-        x, y = PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT), PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
+        x, y = model.PALETTE_SIZE - 1 + rng.randint(1, BUSY_RIGHT), model.PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
     if side == "below left":
-        x, y = -rng.randint(1, BUSY_LEFT), PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
+        x, y = -rng.randint(1, BUSY_LEFT), model.PALETTE_SIZE - 1 + rng.randint(1, BUSY_BELOW)
     return [x, y]
 
 

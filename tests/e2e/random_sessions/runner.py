@@ -206,9 +206,10 @@ class Runner:
         c = self.s.canvas
         colours = {w: model.over_white(w) for w in set(self.model.words)}
         expected = [colours[w] for w in self.model.words]
-        scale = harness.PAINT_SIZE / c.width
-        shown = [min(int((b + 0.5) * scale), c.width) for b in range(c.width)]  # bitmap -> screen
-        source = [min(int((s + 0.5) / scale), c.width - 1) for s in range(c.width)]  # screen -> bitmap
+        # bitmap -> screen and screen -> bitmap, along x and along y
+        shown_x, shown_y = ([c.shown_along(b, axis) for b in range(size)] for axis, size in ((0, c.width), (1, c.height)))
+        source_x, source_y = ([c.source_along(p, axis) for p in range(size)]
+                              for axis, size in ((0, c.width), (1, c.height)))
 
         def close(a, b):
             return abs(a[0] - b[0]) <= SCREEN_TOLERANCE and abs(a[1] - b[1]) <= SCREEN_TOLERANCE \
@@ -218,11 +219,11 @@ class Runner:
             """Every fault as a Miss, the bitmap point named in its how."""
             out = []
             for by in range(c.height):
-                sy = shown[by]
+                sy = shown_y[by]
                 if sy >= c.height:
                     continue
                 for bx in range(c.width):
-                    sx = shown[bx]
+                    sx = shown_x[bx]
                     if sx >= c.width:
                         continue
                     want = expected[by * c.width + bx]
@@ -236,7 +237,7 @@ class Runner:
             for sy in range(c.height):
                 for sx in range(c.width):
                     got = shot.pixel(c.left + sx, c.top + sy)
-                    bx, by = source[sx], source[sy]
+                    bx, by = source_x[sx], source_y[sy]
                     if close(got, expected[by * c.width + bx]):
                         continue
                     near = [expected[yy * c.width + xx]
