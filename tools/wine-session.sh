@@ -12,8 +12,9 @@
 #    each in a copy of the first prefix made afresh at every start (large
 #    files hard-linked, the registry and the small files copied), so no
 #    wineboot runs for it;
-#  - scale120 and scale144, with prefixes at 120 and 144 DPI, in
-#    BUILD/wine/sessions/NAME/, which a test names with LINTROVE_SESSION=NAME.
+#  - scale120 and scale144, with prefixes at 120 and 144 DPI, and scale120_2
+#    in a copy of scale120's, in BUILD/wine/sessions/NAME/, which a test names
+#    with LINTROVE_SESSION=NAME.
 # A folder that a command made for a session of its own has its first one
 # only. They start and stop together. A start writes BUILD/wine/displays.json,
 # CTest's resource spec file that lists the 96-DPI displays; a stop removes it.
@@ -75,7 +76,9 @@ state="$build/wine"
 # without it), and no pool.
 if [ -f "$build/CMakeCache.txt" ]; then
   default_dpi=96
-  scale_sessions=("scale120 120" "scale144 144")
+  # The random sessions at 120 DPI run in a copy of scale120, beside the
+  # checks of the screen there.
+  scale_sessions=("scale120 120 scale120_2" "scale144 144")
   tree_has_pool=1
 else
   default_dpi=$(cat "$state/dpi" 2>/dev/null || echo 96)
@@ -181,20 +184,25 @@ stop_session() {
   rm -f "$state/owner"
 }
 
+# screen_for DPI: the Xvfb screen of a session at DPI. Above 96 DPI the dialog
+# reaches further down (659 pixels at 144 DPI): a taller screen keeps the
+# "Check GDI+" box, which opens in the screen's middle, clear of it, as at 96
+# DPI; at 192 DPI a wider one too.
+screen_for() {
+  case $1 in
+    120 | 144) echo 1280x1536x24 ;;
+    192) echo 1920x1536x24 ;;
+    *) echo "$xvfb_screen" ;;
+  esac
+}
+
 # make_ready DIR DPI: an Xvfb for the session in DIR, on a screen that fits
 # the dialog at DPI, and its prefix made ready at DPI; no server runs in it
 # afterwards.
 make_ready() {
-  local dir=$1 dpi=$2 screen=$xvfb_screen
-  # Above 96 DPI the dialog reaches further down (659 pixels at 144 DPI): a
-  # taller screen keeps the "Check GDI+" box, which opens in the screen's
-  # middle, clear of it, as at 96 DPI; at 192 DPI a wider one too.
-  case $dpi in
-    120 | 144) screen=1280x1536x24 ;;
-    192) screen=1920x1536x24 ;;
-  esac
+  local dir=$1 dpi=$2
   mkdir -p "$dir"
-  start_xvfb "$dir" "$screen"
+  start_xvfb "$dir" "$(screen_for "$dpi")"
   wine_env "$dir/prefix"
 
   : >"$dir/wineboot.log"
@@ -209,13 +217,17 @@ make_ready() {
   fi
 }
 
-# start_one "NAME DPI": the session NAME, its prefix made at DPI by
-# wine-prefix.sh, ready with its server.
+# start_one "NAME DPI [COPY...]": the session NAME, its prefix made at DPI by
+# wine-prefix.sh, and the sessions COPY in copies of that prefix, each ready
+# with its server.
 start_one() {
-  local name dpi dir
-  read -r name dpi <<<"$1"
+  local name dpi copies dir copy
+  read -r name dpi copies <<<"$1"
   dir=$(session_folder "$build" "$name")
-  make_ready "$dir" "$dpi" && start_server "$dir"
+  make_ready "$dir" "$dpi" || return 1
+  for copy in $copies; do copy_session_prefix "$dir/prefix" "$copy" || return 1; done
+  for copy in $copies; do start_pool_member "$copy" "$(screen_for "$dpi")" || return 1; done
+  start_server "$dir"
 }
 
 # start_server FOLDER: the session's wineserver in $WINEPREFIX and Wine's own
@@ -250,16 +262,17 @@ copy_prefix() {
     { echo "wine-session: could not copy the Wine prefix $from to $to" >&2; return 1; }
 }
 
-# start_pool_member NAME: the pool's session NAME, its prefix copied already,
-# on an Xvfb of its own; what it says goes to its start.log.
+# start_pool_member NAME [SCREEN]: the session NAME, its prefix copied
+# already, on an Xvfb of its own (of the screen SCREEN), in a process of its
+# own; what it says goes to its start.log.
 start_pool_member() {
   local folder
   folder=$(session_folder "$build" "$1")
-  {
+  (
     wine_env "$folder/prefix" &&
-      start_xvfb "$folder" &&
+      start_xvfb "$folder" "${2:-$xvfb_screen}" &&
       start_server "$folder"
-  } >>"$folder/start.log" 2>&1
+  ) >>"$folder/start.log" 2>&1
 }
 
 # side_by_side FUNCTION NAME...: FUNCTION NAME for each NAME, each in a process
@@ -282,13 +295,19 @@ side_by_side() {
   [ "${#failed[@]}" -eq 0 ]
 }
 
-# copy_pool_prefix NAME: the prefix of the pool's session NAME copied from the
-# first; what it says goes to its start.log.
-copy_pool_prefix() {
+# copy_session_prefix PREFIX NAME: the prefix of the session NAME copied from
+# PREFIX, in which no server runs; what it says goes to its start.log.
+copy_session_prefix() {
   local folder
-  folder=$(session_folder "$build" "$1")
+  folder=$(session_folder "$build" "$2")
   mkdir -p "$folder"
-  copy_prefix "$state/prefix" "$folder/prefix" >"$folder/start.log" 2>&1
+  copy_prefix "$1" "$folder/prefix" >"$folder/start.log" 2>&1
+}
+
+# copy_pool_prefix NAME: the prefix of the pool's session NAME copied from the
+# first.
+copy_pool_prefix() {
+  copy_session_prefix "$state/prefix" "$1"
 }
 
 # sessions_up: whether every session that the last start recorded still runs.
