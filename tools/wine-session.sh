@@ -12,8 +12,9 @@
 #    each in a copy of the first prefix made afresh at every start (large
 #    files hard-linked, the registry and the small files copied), so no
 #    wineboot runs for it;
-#  - scale120 and scale144, with prefixes at 120 and 144 DPI, and scale120_2
-#    in a copy of scale120's, in BUILD/wine/sessions/NAME/, which a test names
+#  - scale120 and scale144, in copies of the first prefix made afresh at every
+#    start and brought to 120 and 144 DPI by wine-prefix.sh, and scale120_2 in
+#    a copy of scale120's, in BUILD/wine/sessions/NAME/, which a test names
 #    with LINTROVE_SESSION=NAME.
 # A folder that a command made for a session of its own has its first one
 # only. They start and stop together. A start writes BUILD/wine/displays.json,
@@ -70,7 +71,7 @@ build=$(cd "$2" && pwd)
 state="$build/wine"
 
 # The sessions besides the pool, each a name and the display scale (LogPixels)
-# of its prefix, made by wine-prefix.sh: the first, "default", in BUILD/wine,
+# of its prefix, set by wine-prefix.sh: the first, "default", in BUILD/wine,
 # the others in BUILD/wine/sessions/NAME/. A folder made for a command's
 # session has the first one only, at the scale that its wine/dpi names (96
 # without it), and no pool.
@@ -217,9 +218,9 @@ make_ready() {
   fi
 }
 
-# start_one "NAME DPI [COPY...]": the session NAME, its prefix made at DPI by
-# wine-prefix.sh, and the sessions COPY in copies of that prefix, each ready
-# with its server.
+# start_one "NAME DPI [COPY...]": the session NAME, its prefix (a copy of the
+# first) brought to DPI by wine-prefix.sh, and the sessions COPY in copies of
+# that prefix, each ready with its server.
 start_one() {
   local name dpi copies dir copy
   read -r name dpi copies <<<"$1"
@@ -334,20 +335,21 @@ start_session() {
   if [ -n "$tree_has_pool" ]; then mapfile -t names < <(display_pool "$(display_pool_size)"); fi
   echo "$owner $(proc_start "$owner")" >"$state/owner"
   started=1
-  # The scale sessions make their prefixes beside the rest (the first time,
-  # with a wineboot each).
-  local scales=0
+  make_ready "$state" "$default_dpi"
+  # Every other prefix is a copy of the first, made while no server runs in
+  # it, whose registry would otherwise be written while it is copied: no
+  # wineboot but the first's. The scale sessions then bring their copies to
+  # their scale, one after the other beside the rest; the pool's sessions
+  # start side by side, each in a process of its own, while the default
+  # session's server starts here.
+  rm -rf "$state/sessions"/pool*
+  side_by_side copy_pool_prefix "${names[@]:1}" || exit 1
+  local scales=0 scale
   if [ "${#scale_sessions[@]}" -gt 0 ]; then
+    for scale in "${scale_sessions[@]}"; do copy_session_prefix "$state/prefix" "${scale%% *}" || exit 1; done
     for_each start_one "${scale_sessions[@]}" &
     scales=$!
   fi
-  make_ready "$state" "$default_dpi"
-  # The pool's prefixes are copied while no server runs in the first, whose
-  # registry would otherwise be written while it is copied; then the pool's
-  # sessions start side by side, each in a process of its own, while the
-  # default session's server starts here.
-  rm -rf "$state/sessions"/pool*
-  side_by_side copy_pool_prefix "${names[@]:1}" || exit 1
   local pool=0
   side_by_side start_pool_member "${names[@]:1}" &
   pool=$!
