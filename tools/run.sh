@@ -69,8 +69,8 @@ cleanup() {
     # The headless prefix is ours alone while we hold its lock: its wineserver
     # is the one we started, and whatever still runs in it (Wine's services)
     # was started by our program. Xvfb goes after them.
-    wineserver -k 2>/dev/null || true
-    timeout 30 wineserver -w 2>/dev/null || true
+    "$wineserver" -k 2>/dev/null || true
+    timeout 30 "$wineserver" -w 2>/dev/null || true
     if is_process "$xvfb" "$xvfb_start"; then
       kill "$xvfb" 2>/dev/null || true
       wait "$xvfb" 2>/dev/null || true
@@ -184,7 +184,7 @@ fi
 # What a run killed outright (SIGKILL) may have left running in the prefix.
 # Nothing started from here on holds the lock ({lock}>&-), so that what such a
 # run leaves behind cannot keep the next one waiting.
-wineserver -k {lock}>&- 2>/dev/null || true
+"$wineserver" -k {lock}>&- 2>/dev/null || true
 xvfb_record="$build/wine-run-headless.xvfb"
 read -r left_pid left_start 2>/dev/null <"$xvfb_record" || true
 if is_process "${left_pid:-}" "${left_start:-}"; then
@@ -214,7 +214,7 @@ export DISPLAY=":$(tr -dc '0-9' <"$state/display")"
 "$root/tools/wine-prefix.sh" "$WINEPREFIX" "$log" {lock}>&-
 # A server of our own for the run, which does not end while the program starts
 # (a program that meets a server as it ends can fail to show its window).
-wineserver -p </dev/null >>"$log" 2>&1 {lock}>&-
+"$wineserver" -p </dev/null >>"$log" 2>&1 {lock}>&-
 say "starting GdipLintrove on a private Xvfb ($DISPLAY; Wine's output: $log)"
 start_program
 

@@ -53,6 +53,7 @@ handle_interrupts
 
 "$root/tools/install-deps.sh" test
 . "$root/tools/lib/build-trees.sh"
+. "$root/tools/lib/wine-env.sh"
 
 trees=(native asan fuzz win32 win64)
 # Built only: the same program and Win32 tests from a second compiler, so that
@@ -67,7 +68,7 @@ describe() {
     native) echo "native tests" ;;
     asan) echo "native tests under ASan/UBSan" ;;
     fuzz) echo "fuzz runs" ;;
-    win32) echo "32-bit program (x86, PE32 under wine)" ;;
+    win32) echo "32-bit program (x86, PE32 under $(wine_for_32_bit))" ;;
     win64) echo "64-bit program (x86-64, PE32+ under wine64)" ;;
     commands) echo "the commands: tools/run.sh with and without a display, every command's help" ;;
   esac
@@ -109,7 +110,9 @@ if [ "$side_by_side" = 1 ]; then
     if ! session_free "$tree"; then steps[$tree]=; continue; fi
     set_testing "$tree" on
     tree_tests "$tree"
-    start_step "${tests[@]}" >"$build/$tree.test.log" 2>&1
+    # The log says first what its tests run against (which Wine, for win32).
+    describe "$tree" >"$build/$tree.test.log"
+    start_step "${tests[@]}" >>"$build/$tree.test.log" 2>&1
     steps[$tree]=$step_pid
   done
   for tree in "${trees[@]}"; do

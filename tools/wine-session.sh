@@ -99,7 +99,7 @@ check_not_in_use() {
 
 stop_session() {
   local pid start _
-  if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -d "$WINEPREFIX" ]; then "$wineserver" -k >/dev/null 2>&1 || true; fi
   read -r pid start <<<"$(read_pair "$state/xvfb.pid")"
   if is_process "${pid:-}" "${start:-}"; then
     kill "$pid" 2>/dev/null || true
@@ -145,12 +145,12 @@ start_session() {
   # A server that a build left running in the prefix (a test executable
   # listing its cases, through tools/wine-run.sh) ends a few seconds after its
   # last program; the session's own server can start only then.
-  if ! timeout 120 wineserver -w; then
+  if ! timeout 120 "$wineserver" -w; then
     echo "wine-session: a Wine server of $WINEPREFIX that the session did not start" \
       "is still running after 2 minutes; a build of $build may still be running programs there" >&2
     exit 1
   fi
-  setsid wineserver -p </dev/null >"$state/wineserver.log" 2>&1
+  setsid "$wineserver" -p </dev/null >"$state/wineserver.log" 2>&1
   # Wine's own services start with the first program and inherit its output:
   # start them here, on the log, so that no test's output pipe stays open.
   wine cmd /c exit 0 </dev/null >>"$state/wineserver.log" 2>&1

@@ -113,6 +113,15 @@ def run_env(display=None):
     return env
 
 
+def wineserver():
+    """Wine's server, found as the commands find it (tools/lib/wine-env.sh)."""
+    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/wine-env.sh" && find_wineserver && echo "$wineserver"',
+                            "wineserver", ROOT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if found.returncode != 0:
+        raise AssertionError(found.stderr.strip())
+    return found.stdout.strip()
+
+
 def run_sh(*words, display=None, **popen):
     """Starts tools/run.sh in a process group of its own; its output goes to files."""
     out = tempfile.TemporaryFile(mode="w+")
@@ -256,7 +265,7 @@ class RunCommand(unittest.TestCase):
         status, out, err = finish(shown, timeout=120)
         self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
         # A user's display outlives Wine's services, which end a few seconds after the program.
-        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
+        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
                        timeout=60)
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
