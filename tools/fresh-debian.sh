@@ -193,8 +193,6 @@ in_root() {
   shift
   mark="$run_logs/.${name// /-}.start"
   : >"$mark"
-  # Files written in this second are newer than the mark too.
-  touch -d "@$(($(date +%s) - 1))" "$mark"
   step "$name" "$run_logs/${name// /-}.log" \
     "${sudo_cmd[@]}" unshare --mount --propagation private --pid --fork --kill-child "${net[@]}" \
     "$root/tools/fresh-chroot.sh" "$new_root" "${loopback[@]}" -- "$@" || status=$?
@@ -388,7 +386,7 @@ fi
 # host's X displays are out of reach.
 shots=(build/GdipLintrove-screenshot.png build/GdipLintrove-win64-screenshot.png)
 if in_root "install run set" tools/install-deps.sh run; then
-  if in_root --net "versions" sh -c '. tools/lib/wine-env.sh && wine --version &&
+  if in_root --net "versions" bash -c '. tools/lib/wine-env.sh && wine --version &&
       echo "the 32-bit program under $(wine_for_32_bit)," &&
       dpkg-query -W -f "\${Package} \${Version}\n" cmake llvm gcc-mingw-w64-i686 wine xvfb'; then
     say "on $suite: $(tr '\n' ' ' <"$run_logs/versions.log")"

@@ -159,7 +159,7 @@ if [ "${#rest[@]}" -eq "${#missing[@]}" ]; then
   say "failed: apt-get install ${missing[*]} (apt's output: $log)"
   exit 1
 fi
-why=$(grep -m1 -E '^ *(wine32|libxi6)(:i386)? *:' "$log" | sed 's/^ *//' || true)
+why=$(grep -m1 -E '^ *wine32(:i386)? *:' "$log" | sed 's/^ *//; s/  */ /g' || true)
 echo "== without ${i386_set[*]}" >>"$log"
 run "${apt_get[@]}" install -y --no-install-recommends "${rest[@]}"
 if [ "$added_i386" = 1 ] && [ -z "$(dpkg-query -W -f='${Package}:${Architecture}\n' 2>/dev/null | grep ':i386$')" ]; then
@@ -195,14 +195,14 @@ wine64_runs_32_bit() {
   echo "+ exit $status" >>"$log"
   [ "$status" -eq 42 ]
 }
-say "${i386_set[*]} cannot be installed here${why:+ ($why)}: trying whether wine64 runs a 32-bit program itself (WoW64)"
+say "trying whether wine64 runs a 32-bit program itself (WoW64), as ${i386_set[*]} cannot be installed here"
 status=0
 wine64_runs_32_bit || status=$?
 if [ "$status" -ne 0 ]; then
-  say "${i386_set[*]} cannot be installed here, and wine64 does not run a 32-bit program: the 32-bit" \
-    "program cannot run on this system (apt's output and Wine's: $log)"
+  say "${i386_set[*]} cannot be installed here${why:+ ($why)}, and wine64 does not run a 32-bit program:" \
+    "the 32-bit program cannot run on this system (apt's output and Wine's: $log)"
   exit 1
 fi
 wine64_version >"$wow64_record"
-say "going on without ${i386_set[*]}, which cannot be installed here: wine64 $(wine64_version) runs the" \
-  "32-bit program itself (WoW64), as a tiny one showed"
+say "going on without ${i386_set[*]}, which cannot be installed here${why:+ ($why)}: wine64" \
+  "$(wine64_version) runs the 32-bit program itself (WoW64), as a tiny one showed (log: $log)"
