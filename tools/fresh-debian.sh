@@ -206,10 +206,10 @@ report() {
   for name in "${passed[@]}"; do say "passed on $suite: $name"; done
   if [ "${#failed[@]}" -gt 0 ]; then
     for name in "${failed[@]}"; do say "FAILED on $suite: $name"; done
-    say "this run's logs: $run_logs"
+    say "this run's logs: $run_logs ($(elapsed "$SECONDS") in all)"
     exit 1
   fi
-  say "everything passed on $suite (logs: $run_logs)"
+  say "everything passed on $suite in $(elapsed "$SECONDS") (logs: $run_logs)"
 }
 
 # The host's apt sources, one entry a line: "TYPES URI SUITES COMPONENTS",
@@ -297,7 +297,7 @@ if [ -z "$mirror" ]; then
 fi
 proxy=$(host_proxy)
 say "the archive: $mirror${proxy:+ (through the proxy $proxy)}"
-mkdir -p "$run_logs"
+mkdir -p "$fresh"
 
 # Free space, before anything is written: a full disk would leave even the
 # step logs empty.
@@ -313,6 +313,7 @@ if [ "$free_mb" -lt "$need_mb" ]; then
     "free $((need_mb - free_mb)) MB more, or give it another build folder (LINTROVE_BUILD)"
   exit 1
 fi
+mkdir -p "$run_logs"
 
 if ! command -v debootstrap >/dev/null; then
   say "installing debootstrap (log: $run_logs/install-debootstrap.log)"
@@ -386,7 +387,8 @@ fi
 # host's X displays are out of reach.
 shots=(build/GdipLintrove-screenshot.png build/GdipLintrove-win64-screenshot.png)
 if in_root "install run set" tools/install-deps.sh run; then
-  if in_root --net "versions" bash -c '. tools/lib/wine-env.sh && wine --version &&
+  if in_root --net "versions" bash -c '. tools/lib/wine-env.sh && find_wineserver && wine --version &&
+      echo "wineserver $wineserver," &&
       echo "the 32-bit program under $(wine_for_32_bit)," &&
       dpkg-query -W -f "\${Package} \${Version}\n" cmake llvm gcc-mingw-w64-i686 wine xvfb'; then
     say "on $suite: $(tr '\n' ' ' <"$run_logs/versions.log")"
