@@ -47,6 +47,7 @@ COMMANDS = [
     ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
     ("tools/fresh-chroot.sh", ["/some/root", "extra"]),
     ("tools/install-deps.sh", ["no-such-set"]),
+    (".ci/run", ["extra"]),
 ]
 
 # Stand-ins for what installing, building and running would call: each leaves
