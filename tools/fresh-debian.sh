@@ -333,12 +333,16 @@ if [ ! -s "$tarball" ]; then
   # A release newer than this debootstrap (it has no script of that name) is
   # made as unstable is.
   script=()
+  # An archive reached over https needs the certificates in the new system.
+  https=
+  case $mirror in https://*) https=1 ;; esac
   if [ ! -e "/usr/share/debootstrap/scripts/$suite" ] && [ -e /usr/share/debootstrap/scripts/sid ]; then
     script=(/usr/share/debootstrap/scripts/sid)
   fi
   step "debootstrap $suite" "$run_logs/debootstrap.log" \
     "${sudo_cmd[@]}" "${proxy_env[@]}" unshare --mount --propagation private --pid --fork --kill-child \
-    debootstrap --variant=minbase --include=git "$suite" "$new_root" "$mirror" "${script[@]}" || report
+    debootstrap --variant=minbase --include="git${https:+,ca-certificates}" "$suite" "$new_root" "$mirror" \
+    "${script[@]}" || report
   gone_from "$new_root" || exit 1
   tarball_part="$tarball.$$.part"
   step "minbase tarball" "$run_logs/tarball.log" \
