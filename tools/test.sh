@@ -110,8 +110,8 @@ if [ "$side_by_side" = 1 ]; then
     if ! session_free "$tree"; then steps[$tree]=; continue; fi
     set_testing "$tree" on
     tree_tests "$tree"
-    # The log says first what its tests run against (which Wine, for win32).
-    describe "$tree" >"$build/$tree.test.log"
+    # The log's heading says what its tests run against (which Wine, for win32).
+    echo "== $tree: $(describe "$tree")" >"$build/$tree.test.log"
     start_step "${tests[@]}" >>"$build/$tree.test.log" 2>&1
     steps[$tree]=$step_pid
   done
@@ -120,7 +120,6 @@ if [ "$side_by_side" = 1 ]; then
     status=0
     wait_step "${steps[$tree]}" || status=$?
     set_testing "$tree" off
-    echo "== $tree: $(describe "$tree")"
     cat "$build/$tree.test.log"
     if [ "$status" -ne 0 ]; then failed+=("$tree"); fi
   done
