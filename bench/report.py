@@ -2,9 +2,11 @@
 """Joins the raster benchmark's JSON and the stroke benchmark's lines into one
 table and one line of ratios. The stroke benchmark's lines come from one run
 per program, each named by its label, and stand side by side in the table.
+bench/run.sh calls it with the files of its run.
 Usage: report.py RASTER_JSON LABEL=STROKE_TSV [LABEL=STROKE_TSV...]"""
+import argparse
 import json
-import sys
+import os
 
 # What the report's figures are, printed above them.
 HEADER = """\
@@ -80,9 +82,17 @@ def print_table(table):
 
 
 def main():
-    speeds, context = raster_speeds(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("raster_json", help="Google Benchmark's JSON of the raster benchmark")
+    parser.add_argument("strokes", nargs="+", metavar="LABEL=STROKE_TSV",
+                        help="the stroke benchmark's lines of one program, under its label")
+    args = parser.parse_args()
+    for path in [args.raster_json] + [argument.rpartition("=")[2] for argument in args.strokes]:
+        if not os.path.isfile(path):
+            parser.error("no such file: %s" % path)
+    speeds, context = raster_speeds(args.raster_json)
     runs = []  # (label, rows, info), one per program
-    for argument in sys.argv[2:]:
+    for argument in args.strokes:
         label, _, path = argument.rpartition("=")
         runs.append((label or "wine", *stroke_lines(path)))
 

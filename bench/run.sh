@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=bench
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: bench/run.sh
 
 Runs every benchmark and prints the report (a header saying what each figure
@@ -22,31 +22,13 @@ Environment:
 $build_help"
 
 no_arguments "$@"
-build=$(build_folder "$root")
 
-# The tree whose Wine session this run started, stopped however the run ends.
-session_tree=
-cleanup() {
-  if [ -n "$session_tree" ]; then "$root/tools/wine-session.sh" stop "$session_tree"; fi
-}
-handle_interrupts
-
-"$root/tools/install-deps.sh" bench
-. "$root/tools/lib/build-trees.sh"
-
-mkdir -p "$build"
-native="$build/bench-native"
+prepare_tree bench bench-native raster_bench
+native=$tree
 results="$build/bench-results"
 mkdir -p "$results"
 # The cross trees of the stroke benchmark.
 crosses=(win32 win64)
-
-configure bench-native
-build_tree bench-native raster_bench
-for name in "${crosses[@]}"; do
-  configure "$name"
-  build_tree "$name" stroke_bench
-done
 
 # Repetitions run interleaved in random order and the table takes their
 # medians, so that a noisy moment on a shared machine shifts every contender.
@@ -59,17 +41,12 @@ run_step "$native/bench/raster_bench" \
 
 stroke_results=()
 for name in "${crosses[@]}"; do
-  tree="$build/$name"
+  prepare_tree bench "$name" stroke_bench
   loader=$(tree_loader "$name")
   echo "bench: stroke under Wine ($name, $(basename "$loader"))" >&2
-  "$root/tools/wine-session.sh" start "$tree"
-  session_tree=$tree
-  cd "$tree/bench"
-  run_step "$root/tools/wine-run.sh" --loader="$loader" "$tree" ./stroke_bench.exe \
-    >"$results/stroke-$name.tsv" 2>"$results/stroke-$name.log" || { cat "$results/stroke-$name.log" >&2; exit 1; }
-  cd "$root"
-  "$root/tools/wine-session.sh" stop "$tree"
-  session_tree=
+  run_in_session --output "$results/stroke-$name.tsv" "$results/stroke-$name.log" \
+    env -C "$tree/bench" "$root/tools/wine-run.sh" --loader="$loader" "$tree" ./stroke_bench.exe ||
+    { cat "$results/stroke-$name.log" >&2; exit 1; }
   stroke_results+=("$name ($(basename "$loader"))=$results/stroke-$name.tsv")
 done
 

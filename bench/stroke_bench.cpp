@@ -83,35 +83,20 @@ HLOCAL WINAPI CountingLocalAlloc(UINT flags, SIZE_T size) {
     return realLocalAlloc(flags, size);
 }
 
-// Points the module's import of dll!name at hook; the import it replaced goes
-// to *original. False when the module imports no such function by name.
-bool HookImport(HMODULE module, const char* dll, const char* name, void* hook, void** original) {
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    const IMAGE_NT_HEADERS* nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) return false;
-    for (IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         d->Name != 0; ++d) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-        IMAGE_THUNK_DATA* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-            base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk));
-        IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const IMAGE_IMPORT_BY_NAME* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
-            DWORD protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
-            *original = reinterpret_cast<void*>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
-            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
-            FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
-            return true;
-        }
+// Counts the calls that the module makes to kernel32's `name` through its
+// import table (tests/support's patcher): the counter takes the import's place,
+// and *real is what it calls on. False when the module does not import it.
+template <typename Function>
+bool CountImport(HMODULE module, const char* name, Function counter, Function* real) {
+    const Function exported =
+        reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+    *real = exported;
+    if (exported == nullptr ||
+        ReplaceImport(module, "kernel32.dll", reinterpret_cast<void*>(exported), reinterpret_cast<void*>(counter)) == 0) {
+        *real = nullptr;
+        return false;
     }
-    return false;
+    return true;
 }
 
 struct AllocationCounts {
@@ -171,16 +156,6 @@ const double kRepaintBudgetUs = 6944.4;  // a 144 Hz display
 
 // ---- the dialog ------------------------------------------------------------
 
-// Lets the dialog show and paint itself.
-void Settle(DWORD milliseconds) {
-    const DWORD end = GetTickCount() + milliseconds;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        PumpMessages();
-        Sleep(5);
-    }
-    PumpMessages();
-}
-
 HWND OpenDialog() {
     HWND dialog = OpenMainDialog().dialog;
     if (dialog == nullptr) {
@@ -188,7 +163,7 @@ HWND OpenDialog() {
         std::exit(1);
     }
     ShowWindow(dialog, SW_SHOW);
-    Settle(300);
+    PumpMessagesFor(300);  // it shows and paints itself
     return dialog;
 }
 
@@ -218,16 +193,6 @@ std::vector<POINT> StrokePoints(size_t count, LONG width, LONG height, std::uint
         points.push_back(p);
     }
     return points;
-}
-
-SIZE ClientSize(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    return SIZE{client.right, client.bottom};
-}
-
-GpBitmap* CanvasBitmapOf(HWND canvas) {
-    return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(canvas, GWLP_USERDATA));
 }
 
 const char* FormatName(GpBitmap* bitmap) {
@@ -320,7 +285,7 @@ void MeasureAsBuilt() {
     Info("canvas window", "%ld x %ld", canvasWindow.right - canvasWindow.left, canvasWindow.bottom - canvasWindow.top);
     Info("canvas client", "%ld x %ld", canvasSize.cx, canvasSize.cy);
     Info("palette client", "%ld x %ld", paletteSize.cx, paletteSize.cy);
-    Info("canvas bitmap (as built)", "%s", FormatName(CanvasBitmapOf(canvas)));
+    Info("canvas bitmap (as built)", "%s", FormatName(BitmapOf(canvas)));
 
     const std::vector<POINT> stroke = StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1);
     Samples moves(kMoves);
@@ -330,7 +295,7 @@ void MeasureAsBuilt() {
 
     // The move's two halves on their own: the line on the bitmap, and the
     // repaint request.
-    GpBitmap* bitmap = CanvasBitmapOf(canvas);
+    GpBitmap* bitmap = BitmapOf(canvas);
     Samples lines(kMoves);
     Samples invalidations(kMoves);
     for (size_t i = 1; i < stroke.size(); ++i) {
@@ -400,7 +365,7 @@ void MeasureAsBuilt() {
     Row("palette pick", picks, kMoveBudgetUs, "SetCursorPos untimed; WM_LBUTTONDOWN: read lock, 1 px, colour slot");
     Info("picks that stored their swatch", "%u/%u", static_cast<unsigned>(rightColour),
          static_cast<unsigned>(kPicks));
-    InfoWordsKept(CanvasBitmapOf(canvas), "as built");
+    InfoWordsKept(BitmapOf(canvas), "as built");
 
     CloseDialog(dialog);
 }
@@ -411,7 +376,7 @@ void MeasurePremultiplied() {
     MakeBitmapsWith(nullptr);
     HWND canvas = hCanvas;
     const SIZE canvasSize = ClientSize(canvas);
-    Info("canvas bitmap (premultiplied)", "%s", FormatName(CanvasBitmapOf(canvas)));
+    Info("canvas bitmap (premultiplied)", "%s", FormatName(BitmapOf(canvas)));
 
     Samples moves(kMoves);
     TimeMoves(canvas, StrokePoints(kMoves + 1, canvasSize.cx, canvasSize.cy, 1), moves);
@@ -422,7 +387,7 @@ void MeasurePremultiplied() {
         CountMoveAllocations(canvas, StrokePoints(kCountedMoves + 1, canvasSize.cx, canvasSize.cy, 2));
     Info("allocations in 1000 moves, premultiplied (program code)", "%ld", moveAllocations.program);
     Info("allocations in 1000 moves, premultiplied (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
-    InfoWordsKept(CanvasBitmapOf(canvas), "premultiplied");
+    InfoWordsKept(BitmapOf(canvas), "premultiplied");
 
     CloseDialog(dialog);
 }
@@ -464,20 +429,10 @@ int wmain() {
 
     // An import the exe lacks needs no counter: nothing in it can call that function.
     HMODULE exe = GetModuleHandleW(nullptr);
-    void* original = nullptr;
-    if (HookImport(exe, "kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(CountingProgramHeapAlloc), &original)) {
-        realProgramHeapAlloc = reinterpret_cast<HeapAllocFunction>(original);
-    }
-    if (HookImport(exe, "kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(CountingGlobalAlloc), &original)) {
-        realGlobalAlloc = reinterpret_cast<GlobalAllocFunction>(original);
-    }
-    if (HookImport(exe, "kernel32.dll", "LocalAlloc", reinterpret_cast<void*>(CountingLocalAlloc), &original)) {
-        realLocalAlloc = reinterpret_cast<LocalAllocFunction>(original);
-    }
-    if (HookImport(GetModuleHandleW(L"gdiplus.dll"), "kernel32.dll", "HeapAlloc",
-                   reinterpret_cast<void*>(CountingHeapAlloc), &original)) {
-        realHeapAlloc = reinterpret_cast<HeapAllocFunction>(original);
-    } else {
+    CountImport(exe, "HeapAlloc", CountingProgramHeapAlloc, &realProgramHeapAlloc);
+    CountImport(exe, "GlobalAlloc", CountingGlobalAlloc, &realGlobalAlloc);
+    CountImport(exe, "LocalAlloc", CountingLocalAlloc, &realLocalAlloc);
+    if (!CountImport(GetModuleHandleW(L"gdiplus.dll"), "HeapAlloc", CountingHeapAlloc, &realHeapAlloc)) {
         std::fprintf(stderr, "stroke_bench: gdiplus.dll imports no HeapAlloc; its count stays 0\n");
     }
     Info("counted imports of the exe", "HeapAlloc %s, GlobalAlloc %s, LocalAlloc %s",

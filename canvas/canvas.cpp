@@ -48,15 +48,29 @@ void OnDestroy(HWND hwnd) {
     gdip::GdipDeleteGraphics(CanvasGraphics);
 }
 
-LRESULT OnEraseBackground() {
+// Erase and paint cover a rectangle of the window's size from the client
+// origin: the bitmap, the client area's size, is stretched over it by the two
+// pixels of the static edge, so a mark shows at most 2 pixels right of and
+// below the pointer and only the bitmap's last two rows and columns fall
+// outside the client area, at every display scale.
+SIZE PaintSize(HWND hwnd) {
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    SIZE size = {window.right - window.left, window.bottom - window.top};
+    return size;
+}
+
+LRESULT OnEraseBackground(HWND hwnd) {
     if (!StrokeAllowsErase(Stroke)) return 0;
-    return gdip::GdipFillRectangleI(CanvasGraphics, BackgroundBrush, 0, 0, kPaintWidth, kPaintHeight);
+    const SIZE paint = PaintSize(hwnd);
+    return gdip::GdipFillRectangleI(CanvasGraphics, BackgroundBrush, 0, 0, paint.cx, paint.cy);
 }
 
 void OnPaint(HWND hwnd) {
     PAINTSTRUCT paint;
     BeginPaint(hwnd, &paint);
-    gdip::GdipDrawImageRectI(CanvasGraphics, CanvasBitmap, 0, 0, kPaintWidth, kPaintHeight);
+    const SIZE size = PaintSize(hwnd);
+    gdip::GdipDrawImageRectI(CanvasGraphics, CanvasBitmap, 0, 0, size.cx, size.cy);
     EndPaint(hwnd, &paint);
 }
 
@@ -115,7 +129,7 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             OnPaint(hwnd);
             return 0;
         case WM_ERASEBKGND:
-            return OnEraseBackground();
+            return OnEraseBackground(hwnd);
         case WM_LBUTTONDOWN:
             OnPress(hwnd, lParam);
             break;

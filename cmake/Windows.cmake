@@ -41,7 +41,7 @@ add_library(lintrove_win STATIC
   app/main_dialog.cpp
   app/startup.cpp
 )
-target_compile_options(lintrove_win PRIVATE ${LINTROVE_WARNINGS})
+target_link_libraries(lintrove_win PRIVATE lintrove_warnings)
 target_link_libraries(lintrove_win PUBLIC lintrove_core gdiplus comctl32 ole32 version)
 
 # The application manifest: res/lintrove.manifest as it is for x86; for x86-64
@@ -74,7 +74,7 @@ set_source_files_properties(res/lintrove.rc PROPERTIES
   OBJECT_DEPENDS "${LINTROVE_MANIFEST};${PROJECT_SOURCE_DIR}/res/resource.h")
 
 add_executable(GdipLintrove WIN32 app/main.cpp $<TARGET_OBJECTS:lintrove_resources>)
-target_compile_options(GdipLintrove PRIVATE ${LINTROVE_WARNINGS})
+target_link_libraries(GdipLintrove PRIVATE lintrove_warnings)
 target_link_libraries(GdipLintrove PRIVATE lintrove_win)
 if(MINGW)
   target_link_options(GdipLintrove PRIVATE -municode)
@@ -134,16 +134,39 @@ set(CPACK_LINTROVE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # (CPack leaves CPACK_PACKAGE_FILE_NAME naming the source package.)
 include(CPack)
 
-# The tests come with GoogleTest's sources, which tools/run.sh does not install.
-if(NOT CMAKE_CROSSCOMPILING OR NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+# The tests run under Wine, so only a tree cross-built on Linux has them. They
+# are built with GoogleTest's sources, which the run set of tools/install-deps.sh
+# does not hold. LINTROVE_TESTS: ON (the presets) stops here, saying what to
+# install, when the sources are not there; IF_FOUND (tools/run.sh and
+# tools/package.sh, which build the program alone) configures the tests only
+# when they are; OFF never does.
+if(NOT CMAKE_CROSSCOMPILING)
   return()
+endif()
+set(LINTROVE_TESTS ON CACHE STRING "Configure the Windows tests and benchmarks: ON, OFF or IF_FOUND (when GoogleTest's sources are there)")
+set_property(CACHE LINTROVE_TESTS PROPERTY STRINGS ON OFF IF_FOUND)
+set(LINTROVE_GTEST_SOURCE /usr/src/googletest CACHE PATH
+  "GoogleTest's sources (Debian's package googletest), built with this toolchain for the tests")
+if(NOT LINTROVE_TESTS MATCHES "^(ON|OFF|IF_FOUND)$")
+  message(FATAL_ERROR "LINTROVE_TESTS is ${LINTROVE_TESTS}: ON, OFF or IF_FOUND")
+endif()
+if(LINTROVE_TESTS STREQUAL "OFF")
+  return()
+endif()
+if(NOT EXISTS "${LINTROVE_GTEST_SOURCE}/CMakeLists.txt")
+  if(LINTROVE_TESTS STREQUAL "IF_FOUND")
+    return()
+  endif()
+  message(FATAL_ERROR "GoogleTest's sources are not in ${LINTROVE_GTEST_SOURCE} (LINTROVE_GTEST_SOURCE), "
+    "and this tree is configured for tests (LINTROVE_TESTS=ON): install Debian's package googletest "
+    "(tools/install-deps.sh test installs it), or configure with -DLINTROVE_TESTS=OFF for the program alone.")
 endif()
 
 # GoogleTest from Debian's sources, built with this toolchain.
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(${LINTROVE_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # The Wine session every Windows test runs in: one prefix per build tree, made
 # once, and an Xvfb of the run's own.

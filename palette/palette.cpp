@@ -49,13 +49,16 @@ void OnPaint(HWND hwnd) {
     EndPaint(hwnd, &paint);
 }
 
-// The pick reads the cursor as it is now, not the point the press carried.
+// The pick reads the cursor as it is now, not the point the press carried,
+// and takes the swatch that the painting shows under it.
 void OnPress(HWND hwnd) {
     GpBitmap* bitmap = PaletteBitmapOf(hwnd);
     POINT cursor;
     GetCursorPos(&cursor);
     ScreenToClient(hwnd, &cursor);
-    const SwatchCell cell = PickCell(cursor.x, cursor.y);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const SwatchCell cell = PickCellIn(cursor.x, cursor.y, client.right, client.bottom);
     if (!PickReadsSwatchRow(cell)) return;
 
     BitmapData data;

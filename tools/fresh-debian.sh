@@ -100,22 +100,25 @@ tarball_part=
 passed=()
 failed=()
 
-# gone_from ROOT: whether no process has ROOT as its root any more and nothing
-# is mounted at or under it (as this namespace sees it), waiting a while for
-# the killed processes of the step's namespace to go.
+# root_free ROOT: whether no process has ROOT as its root any more and nothing
+# is mounted at or under it (as this namespace sees it); sets $busy to what
+# still holds it.
+root_free() {
+  busy=$("${sudo_cmd[@]}" sh -c 'for p in /proc/[0-9]*; do
+      if [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ]; then echo "process ${p#/proc/}"; exit; fi
+    done' root_free "$1")
+  if [ -z "$busy" ] && findmnt -rn -o TARGET | awk -v d="$1" '$0 == d || index($0, d "/") == 1 {found = 1} END {exit !found}'; then
+    busy="a mount"
+  fi
+  [ -z "$busy" ]
+}
+
+# gone_from ROOT: whether ROOT is free, waiting a while for the killed
+# processes of the step's namespace to go.
 gone_from() {
-  local dir=$1 busy _
-  for _ in $(seq 100); do
-    busy=$("${sudo_cmd[@]}" sh -c 'for p in /proc/[0-9]*; do
-        if [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ]; then echo "process ${p#/proc/}"; exit; fi
-      done' gone_from "$dir")
-    if [ -z "$busy" ] && findmnt -rn -o TARGET | awk -v d="$dir" '$0 == d || index($0, d "/") == 1 {found = 1} END {exit !found}'; then
-      busy="a mount"
-    fi
-    [ -n "$busy" ] || return 0
-    sleep 0.1
-  done
-  say "$dir is still in use ($busy): left in place, not removed"
+  local busy=
+  wait_for 10 root_free "$1" && return 0
+  say "$1 is still in use ($busy): left in place, not removed"
   return 1
 }
 

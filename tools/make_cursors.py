@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Draws the class cursors from their text sources into Windows .cur files.
+"""Draws the class cursors from their text sources into Windows .cur files: a
+build step of the Windows trees (CMake's "Drawing the class cursors").
 
 A source is a 'hotspot: X Y' line followed by 32 rows of 32 characters:
 '.' transparent, '#' black, 'o' white. The file written is a standard
 monochrome cursor: one 32 x 32 image, an XOR bitmap and an AND mask.
 Usage: make_cursors.py SOURCE_DIR OUTPUT_DIR
 """
+import argparse
 import os
 import struct
-import sys
 
 SIZE = 32
 NAMES = ("Pencil", "ColorPicker")
@@ -53,7 +54,14 @@ def cursor_bytes(hotspot, rows):
 
 
 def main():
-    source_dir, output_dir = sys.argv[1], sys.argv[2]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("source_dir", help="the folder of the sources (Pencil.txt, ColorPicker.txt)")
+    parser.add_argument("output_dir", help="where the .cur files go (made when missing)")
+    args = parser.parse_args()
+    source_dir, output_dir = args.source_dir, args.output_dir
+    missing = [name + ".txt" for name in NAMES if not os.path.isfile(os.path.join(source_dir, name + ".txt"))]
+    if missing:
+        parser.error("%s holds no %s" % (source_dir, " or ".join(missing)))
     os.makedirs(output_dir, exist_ok=True)
     for name in NAMES:
         hotspot, rows = parse(os.path.join(source_dir, name + ".txt"))

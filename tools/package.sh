@@ -42,7 +42,7 @@ mkdir -p "$packages"
 archives=()
 for name in win32 win64; do
   tree="$build/$name"
-  configure "$name"
+  configure "$name" -DLINTROVE_TESTS=IF_FOUND
   # What the archive holds, and nothing else of the tree (no test, no
   # benchmark); the ReadMe and the licence are made when the tree is configured.
   build_tree "$name" GdipLintrove cursors

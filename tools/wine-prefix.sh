@@ -17,21 +17,41 @@
 #    Wine 10 has a caption 25 pixels high instead of 18 (every window 7 pixels
 #    taller, the "Check GDI+" box's caption cut), small captions of 17 instead
 #    of 15, Tahoma of height 8 instead of "MS Shell Dlg" 8 pt for icons, menus,
-#    small captions and status bars, and grey text of 106 instead of 166.
-# Usage: wine-prefix.sh PREFIX LOG   (LOG receives Wine's output)
+#    small captions and status bars, and grey text of 106 instead of 166;
+#  - the display scale: LogPixels (96 by default; 120, 144 and 192 as on a
+#    high-DPI screen), which takes effect when the prefix's wineserver next
+#    starts.
+# Called by the commands and by tools/wine-session.sh and tools/wine-run.sh.
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
 
-prefix=$1
-log=$2
 command=wine-prefix
 . "$(dirname "$0")/lib/command.sh"
 . "$(dirname "$0")/lib/wine-env.sh"
+usage="usage: tools/wine-prefix.sh PREFIX LOG [DPI]
+Makes the Wine prefix PREFIX ready for GdipLintrove (Wine's own fonts, no
+crash dialog, frames drawn by Wine, Wine 8's window metrics, the display scale
+DPI: 96, the default, 120, 144 or 192), or brings an older one up to date;
+Wine's output goes to the file LOG. Both are absolute paths. Exit code 1,
+saying why, when the prefix cannot be made so; 2 when the words are wrong."
+no_option "$@"
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then usage_error "expected PREFIX and LOG, and perhaps DPI"; fi
+dpi=${3:-96}
+case $dpi in
+  96 | 120 | 144 | 192) ;;
+  *) usage_error "DPI is 96, 120, 144 or 192, not '$dpi'" ;;
+esac
+case "$1|$2" in
+  /*\|/*) ;;
+  *) usage_error "PREFIX and LOG are absolute paths, not '$1' and '$2'" ;;
+esac
+prefix=$1
+log=$2
 wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts
 # Raised whenever the settings below change, so that older prefixes get them.
-settings_version=4
+settings_version=5
 stamp="$prefix/.lintrove-ready"
 
 fail() {
@@ -42,10 +62,12 @@ fail() {
   exit 1
 }
 
-# logfont FACE WEIGHT: an 8-point (96 DPI) LOGFONTW as the registry holds it.
+# logfont FACE WEIGHT [HEIGHT]: a LOGFONTW as the registry holds it, HEIGHT
+# pixels high at 96 DPI (default 11: 8 points), which Wine scales with the
+# display scale.
 logfont() {
-  local face=$1 weight=$2 hex i
-  hex=$(printf 'f5ffffff%024x%02x%02x0000' 0 $((weight & 255)) $((weight >> 8)))
+  local face=$1 weight=$2 height=${3:-11} hex i
+  hex=$(printf '%02xffffff%024x%02x%02x0000' $((256 - height)) 0 $((weight & 255)) $((weight >> 8)))
   hex+=0000000000000022
   for ((i = 0; i < 32; i++)); do
     if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
@@ -96,16 +118,29 @@ if [ ! -f "$stamp" ]; then
   if [ "$status" -ne 0 ]; then fail "$wineserver -w failed (exit $status) for the new prefix $prefix"; fi
 fi
 
-if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
+# The stamp names the settings and the scale they were written for.
+ready="$settings_version $dpi"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$ready" ]; then
   if [ -s "$stamp" ]; then
-    say "bringing the Wine prefix $prefix up to date (settings $(cat "$stamp") -> $settings_version; log: $log)"
+    say "bringing the Wine prefix $prefix up to date (settings $(cat "$stamp") -> $ready; log: $log)"
   fi
   metrics='HKCU\Control Panel\Desktop\WindowMetrics'
+  # Wine sizes a message box from its text, whose "MS Sans Serif" grows by
+  # whole bitmap sizes only, while the caption's Tahoma grows with the scale:
+  # at 120 and 144 DPI "GDIPlus version" in 8-point Tahoma is wider than the
+  # box leaves it. Above 96 DPI the caption's font is as high as the box's
+  # text (10 pixels), so that the caption shows whole.
+  case $dpi in
+    96) caption_height=11 ;;
+    120) caption_height=10 ;;
+    144) caption_height=8 ;;
+    192) caption_height=6 ;;
+  esac
   settings=(
     "crash dialog off|HKCU\\Software\\Wine\\WineDbg|ShowCrashDialog|REG_DWORD|0"
     "window frames drawn by Wine|HKCU\\Software\\Wine\\X11 Driver|Decorated|REG_SZ|N"
     "message box text font|$metrics|MessageFont|REG_BINARY|$(logfont 'MS Sans Serif' 400)"
-    "caption font|$metrics|CaptionFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
+    "caption font|$metrics|CaptionFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400 "$caption_height")"
     "caption height|$metrics|CaptionHeight|REG_SZ|18"
     "small caption height|$metrics|SmCaptionHeight|REG_SZ|15"
     "small caption width|$metrics|SmCaptionWidth|REG_SZ|15"
@@ -114,6 +149,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$settings_version" ]; then
     "menu font|$metrics|MenuFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
     "status bar font|$metrics|StatusFont|REG_BINARY|$(logfont 'MS Shell Dlg' 400)"
     "grey text colour|HKCU\\Control Panel\\Colors|GrayText|REG_SZ|166 166 166"
+    "display scale|HKCU\\Control Panel\\Desktop|LogPixels|REG_DWORD|$dpi"
   )
   for setting in "${settings[@]}"; do
     IFS='|' read -r what key name type data <<<"$setting"
@@ -150,4 +186,4 @@ for font in "${sources[@]}"; do
   fi
 done
 
-echo "$settings_version" >"$stamp"
+echo "$ready" >"$stamp"

@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=alpha-guide
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
@@ -23,23 +23,9 @@ $build_help"
 
 optional_argument "$@"
 out=$(realpath -m -- "${argument:-$root/docs}")
-build=$(build_folder "$root")
-tree="$build/win32"
 
-session=
-cleanup() {
-  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
-}
-handle_interrupts
-
-"$root/tools/install-deps.sh" test
-. "$root/tools/lib/build-trees.sh"
-configure win32
-build_tree win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
-
-"$root/tools/wine-session.sh" start "$tree"
-session=1
+prepare_tree test win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
 say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"
-run_step python3 "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_in_session python3 "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out" \
   --shots "$tree/alpha-guide-shots"

@@ -12,7 +12,6 @@ SHOTS holds the screenshots a failed check names; it is made anew for each run
 and removed when the run succeeds.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -574,7 +573,7 @@ with `GdipDrawImageRectI`, source over, so each channel shows as
 
 ![Five strokes of one colour: opaque, 75 %, 50 %, 25 %, and a transparent one across the opaque one](alpha/{first["strokes_png"]})
 
-One colour from the palette, `0x{colour:06X}` (column {STROKE_SWATCH[0]}, row {STROKE_SWATCH[1]}), drawn top to bottom at the presets
+One colour from the palette, `0x{colour & 0xFFFFFF:06X}` (column {STROKE_SWATCH[0]}, row {STROKE_SWATCH[1]}), drawn top to bottom at the presets
 "OPQ", "75%", "50%" and "25%", one stroke each (a serpentine of {BAND_ROWS} rows); then "TRNS" and one
 stroke down across the opaque one. Each row of the table is one stroke: what the "Alpha" group
 showed, the word read back from the canvas bitmap at one of its pixels, and that pixel on the screen.
@@ -677,13 +676,9 @@ words do not.
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--bench", required=True)
+    parser = harness.parser(__doc__, shots="folder for the screenshots of a failed check")
+    parser.add_argument("--bench", required=True, help="stroke_bench.exe of the tree")
     parser.add_argument("--out", required=True, help="folder for alpha.md and alpha/")
-    parser.add_argument("--shots", required=True, help="folder for the screenshots of a failed check")
     args = parser.parse_args()
     harness.end_on_sigterm()
     out = os.path.abspath(args.out)
@@ -691,7 +686,7 @@ def main():
     shots = os.path.abspath(args.shots)
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
-    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=shots)
+    harness.configure_from(args, shots=shots)
 
     # Everything is made in a scratch folder beside the guide and moved into
     # place only when every check has held.

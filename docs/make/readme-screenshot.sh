@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=readme-screenshot
-. "$root/tools/lib/command.sh"
+. "$root/tools/lib/tree-session.sh"
 usage="usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
@@ -22,23 +22,9 @@ $build_help"
 
 optional_argument "$@"
 out=$(realpath -m -- "${argument:-$root/docs/screenshot.png}")
-build=$(build_folder "$root")
-tree="$build/win32"
 
-session=
-cleanup() {
-  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
-}
-handle_interrupts
-
-"$root/tools/install-deps.sh" test
-. "$root/tools/lib/build-trees.sh"
-configure win32
-build_tree win32 GdipLintrove cursors lintrove_probe
-
-"$root/tools/wine-session.sh" start "$tree"
-session=1
+prepare_tree test win32 GdipLintrove cursors lintrove_probe
 say "drawing the picture (about half a minute)"
-run_step python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_in_session python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" --shots "$tree/readme-screenshot-shots"
 optipng -quiet -o5 -strip all "$out"

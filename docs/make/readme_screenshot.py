@@ -8,7 +8,6 @@ DIR holds the screenshots a failure names; it is made anew for each run and
 removed when the run succeeds.
 """
 
-import argparse
 import math
 import os
 import shutil
@@ -26,17 +25,13 @@ def wave(x0, x1, y, amplitude, period, step=12):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--shots", required=True, help="folder for the screenshots of a failed step")
+    parser = harness.parser(__doc__, shots="folder for the screenshots of a failed step")
+    parser.add_argument("--out", required=True, help="the PNG to write")
     args = parser.parse_args()
     harness.end_on_sigterm()
     shots = os.path.abspath(args.shots)
     shutil.rmtree(shots, ignore_errors=True)
-    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=shots)
+    harness.configure_from(args, shots=shots)
 
     with Session(name="screenshot") as s:
         canvas = s.canvas

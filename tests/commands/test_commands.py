@@ -4,7 +4,9 @@
   test_commands.py --build BUILD [TEST...]
 
 Every command the README names answers -h/--help and rejects a wrong word,
-before it installs or builds anything. tools/run.sh, on the build folder BUILD
+before it installs or builds anything; every wrapper that other programs call
+answers --help and refuses the words it cannot use, with a message and exit
+2, making nothing where it runs. tools/run.sh, on the build folder BUILD
 (its win32 and win64 trees built): a display that cannot be opened fails with
 its message; a program on a display, a stroke drawn on it, survives runs
 without a display in the same folder; two runs without a display at once both
@@ -53,7 +55,73 @@ COMMANDS = [
 # Stand-ins for what installing, building and running would call: each leaves
 # a mark, so that a command that goes on to work is seen.
 WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make", "wine", "wine64", "Xvfb",
-              "debootstrap", "unshare", "tar", "git"]
+              "debootstrap", "unshare", "tar", "git", "wineboot", "wineserver", "flock", "llvm-rc",
+              "i686-w64-mingw32-gcc", "i686-w64-mingw32-windres"]
+
+# The wrappers that other programs call with words of their own (CMake's
+# emulator and resource compiler, the scripts ctest and the commands call), the
+# words each must refuse, and what its message must say. In the words, TREE is
+# a configured build tree (a folder with a CMakeCache.txt and a
+# CTestTestfile.cmake), PLAIN a folder that
+# is none, RUN tools/wine-run.sh, PROGRAM a program that does nothing. Each runs
+# in an empty folder of its own, which must stay empty.
+PYTHON = os.path.basename(sys.executable)
+WRAPPERS = [
+    (["tools/wine-run.sh"], [
+        ([], "expected BUILD_DIR and PROGRAM"),
+        (["--no-such-option", "TREE", "x.exe"], "unknown option: --no-such-option"),
+        (["WORD", "x.exe"], "'WORD' is not a configured build tree"),
+        (["--help/wine", "x.exe"], "unknown option: --help/wine"),
+        (["PLAIN", "x.exe"], "is not a configured build tree"),
+        (["--loader=", "TREE", "x.exe"], "names no loader"),
+        (["TREE"], "expected BUILD_DIR and PROGRAM"),
+    ]),
+    (["tools/wine-session.sh"], [
+        ([], "expected start, stop or wait"),
+        (["begin", "TREE"], "expected start, stop or wait, not 'begin'"),
+        (["start"], "expected start|stop|wait BUILD_DIR"),
+        (["start", "TREE", "extra"], "expected start|stop|wait BUILD_DIR"),
+        (["start", "WORD"], "'WORD' is neither a build tree"),
+        (["stop", "PLAIN"], "is neither a build tree"),
+    ]),
+    (["tools/wine-prefix.sh"], [
+        ([], "expected PREFIX and LOG"),
+        (["--no-such-option"], "unknown option: --no-such-option"),
+        (["WORD", "LOG"], "absolute paths, not 'WORD' and 'LOG'"),
+        (["PLAIN/prefix"], "expected PREFIX and LOG"),
+        (["PLAIN/prefix", "PLAIN/log", "extra"], "DPI is 96, 120, 144 or 192, not 'extra'"),
+        (["PLAIN/prefix", "PLAIN/log", "96", "extra"], "expected PREFIX and LOG"),
+    ]),
+    (["tests/win32/unmanaged_windows.sh"], [
+        ([], "expected WINE_RUN, BUILD_DIR and at least one EXE_NAME"),
+        (["RUN", "TREE"], "at least one EXE_NAME"),
+        (["RUN", "WORD", "win32_tests.exe"], "'WORD' is not a configured build tree"),
+        (["PLAIN", "TREE", "win32_tests.exe"], "is not a program"),
+        (["RUN", "TREE", "win32_tests"], "'win32_tests' is not an executable's file name"),
+    ]),
+    (["tests/fuzz/run-fuzzer.sh"], [
+        ([], "expected FUZZER, SEEDS, SCRATCH and SECONDS"),
+        (["PROGRAM", "PLAIN", "WORD", "5"], "does not lie in a build tree's test folder"),
+        (["PROGRAM", "PLAIN", "PLAIN", "5"], "does not lie in a build tree's test folder"),
+        (["PROGRAM", "WORD", "TREE/scratch", "5"], "SEEDS 'WORD' is not a folder"),
+        (["PROGRAM", "PLAIN", "TREE/scratch", "five"], "SECONDS takes whole seconds, not 'five'"),
+    ]),
+    (["cmake/llvm-rc-windres"], [
+        ([], "expected SOURCE.rc and OBJECT, got 0"),
+        (["--no-such-option", "a.rc", "a.o"], "unknown option: --no-such-option"),
+        (["-O", "elf", "a.rc", "a.o"], "only coff is made"),
+        (["WORD.rc", "WORD.o"], "no such resource script: WORD.rc"),
+        (["PLAIN/a.rc", "WORD/a.o"], "the folder of WORD/a.o does not exist"),
+    ]),
+    ([PYTHON, "tools/make_cursors.py"], [
+        ([], "the following arguments are required"),
+        (["PLAIN", "WORD"], "holds no Pencil.txt or ColorPicker.txt"),
+    ]),
+    ([PYTHON, "bench/report.py"], [
+        ([], "the following arguments are required"),
+        (["WORD.json", "win32=WORD.tsv"], "no such file: WORD.json"),
+    ]),
+]
 
 
 class HelpAndArguments(unittest.TestCase):
@@ -101,6 +169,58 @@ class HelpAndArguments(unittest.TestCase):
                     self.assertEqual((run.returncode, run.stdout), (2, ""),
                                      "%s %s: stderr %r" % (command, words, run.stderr))
                     self.assertIn(usage_line, run.stderr, "%s %s: expected the usage on stderr" % (command, words))
+
+
+    def test_wrappers_say_what_they_are_and_refuse_words_they_cannot_use(self):
+        fixtures = os.path.join(self.scratch.name, "fixtures")
+        tree, plain = os.path.join(fixtures, "tree"), os.path.join(fixtures, "plain")
+        os.makedirs(tree)
+        os.makedirs(plain)
+        for made in ("CMakeCache.txt", "CTestTestfile.cmake"):
+            open(os.path.join(tree, made), "w").close()
+        open(os.path.join(plain, "a.rc"), "w").close()
+        names = {"TREE": tree, "PLAIN": plain, "RUN": os.path.join(ROOT, "tools", "wine-run.sh"),
+                 "PROGRAM": "/bin/true"}
+
+        def word(w):
+            for name, path in names.items():
+                if w == name or w.startswith(name + "/"):
+                    return path + w[len(name):]
+            return w
+
+        for wrapper, refusals in WRAPPERS:
+            command = wrapper[:-1] + [os.path.join(ROOT, wrapper[-1])]
+            name = os.path.basename(wrapper[-1])
+            with self.subTest(wrapper=name, words=["--help"]):
+                run = self.run_wrapper(command, ["--help"])
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                self.assertTrue(run.stdout.startswith("usage: ") and name in run.stdout.splitlines()[0],
+                                "%s --help: expected its usage first, got %r" % (name, run.stdout[:200]))
+            for words, message in refusals:
+                words = [word(w) for w in words]
+                with self.subTest(wrapper=name, words=words):
+                    run = self.run_wrapper(command, words)
+                    self.assertEqual((run.returncode, run.stdout), (2, ""), "stderr %r" % run.stderr)
+                    self.assertIn(message, run.stderr)
+                    self.assertIn("usage: ", run.stderr, "expected the usage after the message")
+            self.assertEqual(sorted(os.listdir(plain)), ["a.rc"], "%s made something in a folder it was given" % name)
+            self.assertEqual(sorted(os.listdir(tree)), ["CMakeCache.txt", "CTestTestfile.cmake"],
+                             "%s made something in the tree" % name)
+
+    def run_wrapper(self, command, words):
+        """Runs a wrapper in an empty folder of its own, with the work tools stood in for; fails when it made
+        anything there or called one of them."""
+        where = tempfile.mkdtemp(dir=self.scratch.name, prefix="cwd-")
+        env = dict(os.environ, PATH=self.shims + os.pathsep + os.environ["PATH"])
+        run = subprocess.run(command + words, cwd=where, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        worked = open(self.marks).read() if os.path.exists(self.marks) else ""
+        if os.path.exists(self.marks):
+            os.remove(self.marks)
+        self.assertEqual(worked, "", "%s %s went on to work: it called %s" % (command[-1], " ".join(words), worked))
+        self.assertEqual(os.listdir(where), [], "%s %s made %s in the folder it ran in"
+                         % (command[-1], " ".join(words), os.listdir(where)))
+        return run
 
 
 # --------------------------------------------------------------------------
@@ -318,6 +438,12 @@ class RunCommand(unittest.TestCase):
                        timeout=60)
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
+        # Both programs built first, so that the two runs reach the session together; a run that is
+        # still building while the other one ends would never have to wait.
+        for tree in ("win32", "win64"):
+            if os.path.exists(os.path.join(BUILD, tree, "CMakeCache.txt")):
+                subprocess.run(["cmake", "--build", os.path.join(BUILD, tree), "--target", "GdipLintrove"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=RUN_TIMEOUT)
         started = time.time()
         runs = {"win32": run_sh(), "win64": run_sh("--64")}
         results = {arch: finish(run) for arch, run in runs.items()}
@@ -345,13 +471,26 @@ class RunCommand(unittest.TestCase):
             with self.subTest(name):
                 run = run_sh()
                 display = wait_output(run, r"private Xvfb \(:(\d+);").group(1)
+                # The display's number is the machine's to give again once it is free: the run's Xvfb is
+                # told by its pid and start time, which the session records.
+                xvfb = open(os.path.join(BUILD, "wine-run-headless", "wine", "xvfb.pid")).read().split()
                 send(run.pid, signal_number)
                 got = finish(run, timeout=120)
                 self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
-                self.assertFalse(os.path.exists("/tmp/.X11-unix/X" + display), "the run's Xvfb :%s still runs" % display)
+                self.assertFalse(same_process(*xvfb), "the run's Xvfb :%s (pid %s) still runs" % (display, xvfb[0]))
                 self.assertEqual(got[0], status, "stdout %r, stderr %r" % got[1:])
                 self.assertIn("interrupted (%s)" % name, got[2])
                 self.assertRegex(got[2], r"ended GdipLintrove \(pid \d+\)", "the run should say it ended the program")
+
+
+def same_process(pid, start):
+    """Whether the process PID still runs and is the one that started at START (clock ticks since boot)."""
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[19] == start and fields[0] != "Z"
 
 
 def group_members(group):

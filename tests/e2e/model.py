@@ -3,9 +3,10 @@ random sessions to check the program against step by step.
 
 It follows the program's documented rules, never its code, and takes each of
 them from the tests' oracle (tests/oracle): the line's pixels, the alpha rule
-with the five presets, the swatch table and the pick's cell (x >> 4, y >> 4 of
-the cursor when the press is handled; a row outside the table leaves the
-colour slot as it was, the program's choice where the rules leave it open).
+with the five presets, the swatch table and the pick's cell (the block that
+the palette shows under the cursor when the press is handled, x >> 4, y >> 4
+outside the palette; a row outside the table leaves the colour slot as it
+was, the program's choice where the rules leave it open).
 Its own are the rule that a keyboard
 move of the slider changes only the field until the next release of the
 slider, preset or pick, the cursor held inside the canvas's client area during
@@ -19,9 +20,21 @@ is concerned, and the number of open version boxes.
 import harness  # noqa: F401  (puts the oracle on the path)
 import oracle  # noqa: E402
 
+# The sizes at the display scale the program runs at (use_scale): the canvas's
+# client area, its bitmap's size, and the palette's client area.
 WIDTH, HEIGHT = oracle.CANVAS_CLIENT_PIXELS
-# The palette's client area, 12 cells of 16 pixels each way.
-PALETTE_SIZE = oracle.PALETTE_WINDOW_PIXELS[0]
+PALETTE_WIDTH, PALETTE_HEIGHT = oracle.PALETTE_WINDOW_PIXELS
+# A square the palette's client area covers, for the points a session picks.
+PALETTE_SIZE = min(PALETTE_WIDTH, PALETTE_HEIGHT)
+
+
+def use_scale(dpi):
+    """Sets the sizes for a program running at a display scale of dpi (96, 120
+    or 144), as the dialog's font lays its controls out there."""
+    global WIDTH, HEIGHT, PALETTE_WIDTH, PALETTE_HEIGHT, PALETTE_SIZE
+    WIDTH, HEIGHT = oracle.canvas_client_pixels(dpi)
+    PALETTE_WIDTH, PALETTE_HEIGHT = oracle.control_pixels("IDC_PALETTE", dpi)
+    PALETTE_SIZE = min(PALETTE_WIDTH, PALETTE_HEIGHT)
 
 # Preset button -> its text on screen.
 PRESET_NAMES = {p.control_id: p.text for p in oracle.PRESETS}
@@ -136,7 +149,7 @@ class Model:
         the table (a negative x too). A row above or below the table has no
         documented swatch; the program reads none and leaves the colour slot
         as it was."""
-        column, row = oracle.pick_cell(cx, cy)
+        column, row = oracle.pick_cell_in(cx, cy, PALETTE_WIDTH, PALETTE_HEIGHT)
         swatch = oracle.picked_swatch(column, row)
         if swatch is None:
             return

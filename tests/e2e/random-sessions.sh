@@ -5,8 +5,8 @@ set -euo pipefail
 
 usage() {
   cat <<'EOF'
-Usage: tests/e2e/random-sessions.sh [--64] [--sessions N] [--seed S] [--actions K]
-                                    [--replay FILE] [--no-shrink] [--keep-going]
+Usage: tests/e2e/random-sessions.sh [--64] [--scale 100|125|150] [--sessions N] [--seed S]
+                                    [--actions K] [--replay FILE] [--no-shrink] [--keep-going]
 
 Runs N random sessions of real X input (xdotool) against GdipLintrove.exe, each
 in a fresh program, and checks every action against an independent model of the
@@ -18,6 +18,8 @@ that replays it and saved with its screenshots, and the run stops there, exit 1.
 Ends with one line: sessions, actions, strokes, words compared, divergences.
 
   --64           the 64-bit program under wine64 (default: the 32-bit one under wine)
+  --scale P      the display scale: 100 (96 DPI, the default), or 125 or 150,
+                 in the tree's session of that scale (scale120, scale144)
   --sessions N   how many sessions (default 20)
   --seed S       the first session's seed; the others take S+1, S+2, ...
                  (default: drawn afresh and printed)
@@ -41,8 +43,7 @@ EOF
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 command=random-sessions
-. "$root/tools/lib/command.sh"
-build=$(build_folder "$root")
+. "$root/tools/lib/tree-session.sh"
 arch=win32
 args=()
 replay_flag=""
@@ -61,6 +62,15 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
     --64) arch=win64; replay_flag="--64 " ;;
+    --scale)
+      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      case $2 in
+        100) ;;
+        125) export LINTROVE_SESSION=scale120 ;;
+        150) export LINTROVE_SESSION=scale144 ;;
+        *) fail_usage "--scale takes 100, 125 or 150, not '$2'" ;;
+      esac
+      args+=(--scale "$2"); replay_flag+="--scale $2 "; shift ;;
     --sessions|--seed|--actions)
       [ $# -ge 2 ] || fail_usage "$1 needs a value"
       number "$1" "$2"
@@ -77,25 +87,11 @@ while [ $# -gt 0 ]; do
 done
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
-tree="$build/$arch"
-session=
-cleanup() {
-  if [ -n "$session" ]; then "$root/tools/wine-session.sh" stop "$tree"; fi
-}
-handle_interrupts
-
-"$root/tools/install-deps.sh" test
-. "$root/tools/lib/build-trees.sh"
-configure "$arch"
-build_tree "$arch" GdipLintrove cursors lintrove_probe
+prepare_tree test "$arch" GdipLintrove cursors lintrove_probe
 loader=$(tree_loader "$arch")
-
-say "starting the $arch tree's Wine session, or waiting for the run that has it (log: $tree/wine/wineboot.log)"
-"$root/tools/wine-session.sh" start "$tree"
-session=1
 
 shots="$tree/random-sessions"
 mkdir -p "$shots"
-run_step python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+run_in_session python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
   --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}"

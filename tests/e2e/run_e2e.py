@@ -12,7 +12,6 @@ MODULE names test modules of this folder (default: all test_*.py), optionally
 narrowed as MODULE.Class or MODULE.Class.test. Exit status 0 when all pass.
 """
 
-import argparse
 import os
 import sys
 import unittest
@@ -24,18 +23,12 @@ import harness  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--shots", required=True)
-    parser.add_argument("--loader", default="wine")
-    parser.add_argument("--archive")
-    parser.add_argument("names", nargs="*")
+    parser = harness.parser(__doc__)
+    parser.add_argument("--archive", help="the tree's release archive, for test_archive")
+    parser.add_argument("names", nargs="*", help="test modules, as MODULE, MODULE.Class or MODULE.Class.test")
     args = parser.parse_args()
 
-    harness.configure(build=args.build, exe=args.exe, probe=args.probe, shots=args.shots, loader=args.loader,
-                      archive=args.archive)
+    harness.configure_from(args, archive=args.archive)
 
     loader = unittest.TestLoader()
     if args.names:

@@ -97,7 +97,7 @@ class PalettePick(LintroveTest):
         s = self.session
         left, top, width, height = self.probe.client(PALETTE)
         last_row = oracle.SWATCH_ROWS - 1
-        s.expect(oracle.pick_cell(0, height - 1)[1], last_row,
+        s.expect(oracle.pick_cell_in(0, height - 1, width, height)[1], last_row,
                  "the cell row of the palette's last pixel row (height %d)" % height)
         # Each pick changes the slot, so that a pick that did nothing shows.
         cases = [  # preset to press first (None: none), client point, cell
@@ -113,7 +113,7 @@ class PalettePick(LintroveTest):
         ]
         for preset, (x, y), (column, row) in cases:
             with self.subTest(point=(x, y)):
-                s.expect(oracle.pick_cell(x, y), (column, row), "the cell of palette client point %s" % ((x, y),))
+                s.expect(oracle.pick_cell_in(x, y, width, height), (column, row), "the cell of palette client point %s" % ((x, y),))
                 if preset is not None:
                     s.press_button(preset)
                     s.wait_until(lambda: (self.probe.slot() >> 24) == alpha_from_position(self.probe.pos()),

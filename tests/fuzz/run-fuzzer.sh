@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
-# Runs a fuzzer for a bounded time with a fixed seed, starting from the
-# committed seed corpus. New inputs go to a scratch corpus in the build tree,
-# emptied first, so the committed corpus is only read and every run starts
-# alike. Prints the number of executions; fails on any finding.
+# The fuzz tests' runner, which ctest calls (raster_fuzz): runs a fuzzer for a
+# bounded time with a fixed seed, starting from the committed seed corpus. New
+# inputs go to a scratch corpus in the build tree, emptied first, so the
+# committed corpus is only read and every run starts alike. Prints the number
+# of executions; fails on any finding.
 set -euo pipefail
 
+usage="usage: tests/fuzz/run-fuzzer.sh FUZZER SEEDS SCRATCH SECONDS
+Runs the libFuzzer program FUZZER for SECONDS seconds from the seed corpus in
+the folder SEEDS; SCRATCH, a folder in the build tree's test folder (beside
+its CTestTestfile.cmake), is emptied and receives the new inputs, SCRATCH.log
+the fuzzer's output and SCRATCH-* what it finds. Exit code: the fuzzer's; 2
+when the words are wrong."
+command=run-fuzzer
+. "$(dirname "$0")/../../tools/lib/command.sh"
+no_option "$@"
+if [ $# -ne 4 ]; then usage_error "expected FUZZER, SEEDS, SCRATCH and SECONDS"; fi
 fuzzer=$1 seeds=$2 scratch=$3 seconds=$4
+if [ ! -f "$fuzzer" ] || [ ! -x "$fuzzer" ]; then usage_error "FUZZER '$fuzzer' is not a program"; fi
+if [ ! -d "$seeds" ]; then usage_error "SEEDS '$seeds' is not a folder"; fi
+# The scratch folder is removed first: only ever one in a build tree's test folder.
+if [ ! -f "$(dirname -- "$scratch")/CTestTestfile.cmake" ]; then
+  usage_error "SCRATCH '$scratch' does not lie in a build tree's test folder (no CTestTestfile.cmake beside it)"
+fi
+case $seconds in '' | *[!0-9]*) usage_error "SECONDS takes whole seconds, not '$seconds'" ;; esac
 
 rm -rf "$scratch"
 mkdir -p "$scratch"

@@ -15,15 +15,21 @@ The API:
   alpha_from_position(p), with_alpha(colour, alpha)    the alpha rule
   PRESETS                                              the presets top to bottom on screen
   PRESET_BY_ID[control id]                             the same, by control id
-  pick_cell(cx, cy), picked_colour(swatch, position)   the palette's pick
+  pick_cell_in(cx, cy, width, height), pick_cell(cx, cy),
+  picked_colour(swatch, position)                      the palette's pick
   DIALOG_ID, CONTROL_IDS[name]                         ids of the template
   TEMPLATE (the dialog), TEMPLATE_CONTROLS (in template order), TEMPLATE_RECTS[name]
+  BASE_UNITS_AT[dpi], control_pixels(name, dpi)        the controls' sizes at each display scale
+  CANVAS_CLASS, PALETTE_CLASS                          the control classes as registered
+  ARCHITECTURES, manifest_elements(architecture)       the builds and their manifests
   line_pixels(width, height, x0, y0, x1, y1)           the line's pixels, ends clamped
   use_build_tree(build) / $LINTROVE_LINE_MODEL         where the line's library is
 """
 
 import collections
 import ctypes
+import fractions
+import math
 import os
 import sys
 
@@ -58,7 +64,7 @@ _ROW_RECIPES = [
 
 SWATCH_COLUMNS = 12
 SWATCH_ROWS = 12
-CELL_SIZE = 16  # the fixed divisor of a pick, in client pixels
+CELL_SIZE = 16  # a block of the palette at 96 DPI; the divisor of a pick outside it, in client pixels
 
 
 def swatch_rgb(column, row):
@@ -122,10 +128,29 @@ PRESET_BY_ID = {p.control_id: p for p in PRESETS}
 
 
 def pick_cell(cx, cy):
-    """The cell of a press at palette client point (cx, cy): each coordinate
-    shifted right by 4 as an unsigned 32-bit value (a negative one gives a
-    cell of 2^27 or more)."""
+    """The cell of a press at palette client point (cx, cy) outside the client
+    area, and at 96 DPI anywhere: each coordinate shifted right by 4 as an
+    unsigned 32-bit value (a negative one gives a cell of 2^27 or more)."""
     return (cx & 0xFFFFFFFF) >> 4, (cy & 0xFFFFFFFF) >> 4
+
+
+def _block_along(c, size, cells):
+    """The block that a client area of size pixels shows at pixel c, painted as
+    the bitmap's cells stretched nearest-neighbour: the cell under the pixel's
+    centre, c + 1/2 of size pixels mapped onto cells."""
+    return math.floor(fractions.Fraction(2 * c + 1, 2) * cells / size)
+
+
+def pick_cell_in(cx, cy, width, height):
+    """The cell of a press at palette client point (cx, cy) on a palette whose
+    client area is width x height: along each direction, inside the client
+    area the block that the painting shows there, outside it the unsigned
+    shift of pick_cell (left or right of the table a column past it, above or
+    below a row past it)."""
+    shifted = pick_cell(cx, cy)
+    column = _block_along(cx, width, SWATCH_COLUMNS) if 0 <= cx < width else shifted[0]
+    row = _block_along(cy, height, SWATCH_ROWS) if 0 <= cy < height else shifted[1]
+    return column, row
 
 
 def picked_colour(swatch, position):
@@ -187,6 +212,10 @@ PALETTE_WINDOW_PIXELS = (192, 192)
 # The canvas's client area, inside its one-pixel static edge: the size of its bitmap.
 CANVAS_CLIENT_PIXELS = (CANVAS_WINDOW_PIXELS[0] - 2, CANVAS_WINDOW_PIXELS[1] - 2)
 
+# The dialog font's base units at each display scale (LogPixels) the tests
+# run at, as Wine measures 8-point "MS Sans Serif" there.
+BASE_UNITS_AT = {96: BASE_UNITS, 120: (8, 16), 144: (9, 20)}
+
 
 def dialog_units_to_pixels(rect, base=BASE_UNITS):
     """(x, y, width, height) in dialog units -> pixels, as the dialog manager
@@ -195,6 +224,68 @@ def dialog_units_to_pixels(rect, base=BASE_UNITS):
     x, y, w, h = rect
     return tuple((value * unit + divisor // 2) // divisor
                  for value, unit, divisor in ((x, bx, 4), (y, by, 8), (w, bx, 4), (h, by, 8)))
+
+
+def control_pixels(name, dpi=96):
+    """(width, height) in pixels of a control's window at a display scale."""
+    return dialog_units_to_pixels(TEMPLATE_RECTS[name], BASE_UNITS_AT[dpi])[2:]
+
+
+def canvas_client_pixels(dpi=96):
+    """The canvas's client area (its bitmap's size) at a display scale."""
+    width, height = control_pixels("IDC_CANVAS", dpi)
+    return width - 2, height - 2
+
+
+# --- The two control classes, as the start-up registers them. -----------------
+
+CS_VREDRAW = 0x0001
+CS_HREDRAW = 0x0002
+CS_OWNDC = 0x0020
+COLOR_WINDOW = 5
+
+# background: the class brush as a system colour index + 1, 0 for none; cursor:
+# the file its class cursor is loaded from, relative to the working directory.
+WindowClass = collections.namedtuple("WindowClass", "name style cls_extra wnd_extra background cursor")
+CANVAS_CLASS = WindowClass("Picturebox_class", CS_OWNDC | CS_HREDRAW | CS_VREDRAW, 0, 28, COLOR_WINDOW + 1,
+                           "Cursors\\Pencil.cur")
+PALETTE_CLASS = WindowClass("Palette_class", CS_OWNDC | CS_HREDRAW | CS_VREDRAW, 0, 28, 0,
+                            "Cursors\\ColorPicker.cur")
+
+# --- The application manifest. ------------------------------------------------
+
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+
+# The program's two builds: the PE header's machine and optional-header magic,
+# and the manifest's processorArchitecture in the program's identity and in the
+# Common-Controls dependency. Nothing else of the manifest differs.
+Architecture = collections.namedtuple("Architecture", "name machine pe_magic identity common_controls")
+ARCHITECTURES = [
+    Architecture("x86", 0x014C, 0x010B, "X86", "x86"),  # PE32
+    Architecture("x86-64", 0x8664, 0x020B, "amd64", "amd64"),  # PE32+
+]
+
+
+def manifest_elements(architecture):
+    """The manifest's elements in document order, for one architecture: (depth,
+    namespace, local name, [(attribute, value)] in document order), namespace
+    declarations left out."""
+    return [
+        (0, ASM_V1, "assembly", [("manifestVersion", "1.0")]),
+        (1, ASM_V1, "assemblyIdentity", [("version", "1.0.0.0"), ("processorArchitecture", architecture.identity),
+                                         ("name", "GdipLintrove"), ("type", "win32")]),
+        (1, ASM_V3, "trustInfo", []),
+        (2, ASM_V3, "security", []),
+        (3, ASM_V3, "requestedPrivileges", []),
+        (4, ASM_V3, "requestedExecutionLevel", [("level", "asInvoker")]),
+        (1, ASM_V1, "dependency", []),
+        (2, ASM_V1, "dependentAssembly", []),
+        (3, ASM_V1, "assemblyIdentity", [("type", "win32"), ("name", "Microsoft.Windows.Common-Controls"),
+                                         ("version", "6.0.0.0"),
+                                         ("processorArchitecture", architecture.common_controls),
+                                         ("publicKeyToken", "6595b64144ccf1df"), ("language", "*")]),
+    ]
 
 
 # --- The line, from the C++ closed form in line_model.h. ----------------------
@@ -254,6 +345,14 @@ def _wide(text):
     return 'L"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
+def _cxx_struct(w, name, members):
+    """Writes struct NAME { MEMBER ... }; one member (its C++ declaration) a line."""
+    w("struct %s {" % name)
+    for member in members:
+        w("    " + member)
+    w("};")
+
+
 def cxx_header():
     out = []
     w = out.append
@@ -291,14 +390,14 @@ def cxx_header():
         w("constexpr int %s = %d;  // %s" % (_cxx_name(c.name), c.id, c.name))
     w("")
     w("// The presets, top to bottom on screen; the alpha follows from the position.")
-    w("struct Preset {")
-    w("    int id;")
-    w("    const char* name;")
-    w("    const wchar_t* text;")
-    w("    int shown;")
-    w("    int position;")
-    w("    std::uint32_t alpha;")
-    w("};")
+    _cxx_struct(w, "Preset", [
+        "int id;",
+        "const char* name;",
+        "const wchar_t* text;",
+        "int shown;",
+        "int position;",
+        "std::uint32_t alpha;",
+    ])
     w("constexpr Preset kPresets[%d] = {" % len(PRESETS))
     for p in PRESETS:
         w('    {%d, "%s", %s, %d, %d, %du},' % (p.control_id, p.name, _wide(p.text), p.shown, p.position, p.alpha))
@@ -312,29 +411,29 @@ def cxx_header():
     w("}")
     w("")
     w("// The dialog template: positions and sizes in dialog units.")
-    w("struct Dialog {")
-    w("    int id;")
-    w("    std::uint32_t style;")
-    w("    std::uint32_t exstyle;")
-    w("    int x, y, width, height;")
-    w("    const wchar_t* caption;")
-    w("    int fontPoints;")
-    w("    const wchar_t* fontFace;")
-    w("};")
+    _cxx_struct(w, "Dialog", [
+        "int id;",
+        "std::uint32_t style;",
+        "std::uint32_t exstyle;",
+        "int x, y, width, height;",
+        "const wchar_t* caption;",
+        "int fontPoints;",
+        "const wchar_t* fontFace;",
+    ])
     t = TEMPLATE
     w("constexpr Dialog kDialog = {%d, 0x%08Xu, 0x%08Xu, %d, %d, %d, %d, %s, %d, %s};"
       % (t.id, t.style, t.exstyle, t.x, t.y, t.width, t.height, _wide(t.caption), t.font_points,
          _wide(t.font_face)))
-    w("struct Control {")
-    w("    int id;")
-    w("    const char* name;")
-    w("    const wchar_t* cls;")
-    w("    int classOrdinal;  // the template's ordinal of a predefined class; 0 when it names the class")
-    w("    const wchar_t* text;")
-    w("    std::uint32_t style;")
-    w("    std::uint32_t exstyle;")
-    w("    int x, y, width, height;")
-    w("};")
+    _cxx_struct(w, "Control", [
+        "int id;",
+        "const char* name;",
+        "const wchar_t* cls;",
+        "int classOrdinal;  // the template's ordinal of a predefined class; 0 when it names the class",
+        "const wchar_t* text;",
+        "std::uint32_t style;",
+        "std::uint32_t exstyle;",
+        "int x, y, width, height;",
+    ])
     w("// In template order: the order of creation and of the tab sequence.")
     w("constexpr Control kControls[%d] = {" % len(TEMPLATE_CONTROLS))
     for c in TEMPLATE_CONTROLS:
@@ -351,6 +450,55 @@ def cxx_header():
     w("    }")
     w("    return nullptr;")
     w("}")
+    w("")
+    w("// The two control classes as the start-up registers them: background is a")
+    w("// system colour index + 1 (0: none), cursor the file of the class cursor.")
+    _cxx_struct(w, "WindowClass", [
+        "const wchar_t* name;",
+        "std::uint32_t style;",
+        "int clsExtra;",
+        "int wndExtra;",
+        "int background;",
+        "const wchar_t* cursor;",
+    ])
+    for name, c in (("kCanvasClass", CANVAS_CLASS), ("kPaletteClass", PALETTE_CLASS)):
+        w("constexpr WindowClass %s = {%s, 0x%04Xu, %d, %d, %d, %s};"
+          % (name, _wide(c.name), c.style, c.cls_extra, c.wnd_extra, c.background, _wide(c.cursor)))
+    w("")
+    w("// The program's builds: the PE header's machine and optional-header magic, and")
+    w("// the manifest's processorArchitecture in the identity and the Common-Controls")
+    w("// dependency; kManifests[i] is the manifest of kArchitectures[i], element by")
+    w("// element in document order, namespace declarations left out.")
+    _cxx_struct(w, "Architecture", [
+        "const char* name;",
+        "std::uint16_t machine;",
+        "std::uint16_t peMagic;",
+        "const char* identity;",
+        "const char* commonControls;",
+    ])
+    w("constexpr Architecture kArchitectures[%d] = {" % len(ARCHITECTURES))
+    for a in ARCHITECTURES:
+        w('    {"%s", 0x%04X, 0x%04X, "%s", "%s"},' % (a.name, a.machine, a.pe_magic, a.identity, a.common_controls))
+    w("};")
+    elements = [manifest_elements(a) for a in ARCHITECTURES]
+    most = max(len(attributes) for each in elements for _, _, _, attributes in each)
+    _cxx_struct(w, "ManifestElement", [
+        "int depth;",
+        "const char* ns;",
+        "const char* name;",
+        "int attributeCount;",
+        "const char* attributes[%d][2];  // name, value" % most,
+    ])
+    w("constexpr int kManifestElementCount = %d;" % len(elements[0]))
+    w("constexpr ManifestElement kManifests[%d][%d] = {" % (len(elements), len(elements[0])))
+    for each in elements:
+        w("    {")
+        for depth, ns, name, attributes in each:
+            pairs = ", ".join('{"%s", "%s"}' % pair for pair in attributes)
+            w('        {%d, "%s", "%s", %d, {%s}},' % (depth, ns, name, len(attributes), pairs))
+        w("    },")
+    w("};")
+    w("")
     w("constexpr int kBaseUnitX = %d;" % BASE_UNITS[0])
     w("constexpr int kBaseUnitY = %d;" % BASE_UNITS[1])
     w("constexpr int kCanvasWindowPixels = %d;" % CANVAS_WINDOW_PIXELS[0])

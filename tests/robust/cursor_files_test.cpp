@@ -164,7 +164,7 @@ bool MakeFolder(const std::wstring& folder, const FolderCase& c) {
 }  // namespace
 
 TEST(CursorFiles, ProgramStartsDrawsAndExitsWithZeroWhateverTheFolderHolds) {
-    ASSERT_FALSE(programPath.empty()) << "run with --program=PATH";
+    ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
     const Bytes pencil = ReadWholeFile(cursorsFolder + L"\\Pencil.cur");
     const Bytes colorPicker = ReadWholeFile(cursorsFolder + L"\\ColorPicker.cur");
     ASSERT_GT(pencil.size(), 22u) << "the build's cursors are needed as a start";
@@ -183,7 +183,7 @@ TEST(CursorFiles, ProgramStartsDrawsAndExitsWithZeroWhateverTheFolderHolds) {
         GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr);
         programs.emplace_back(new OtherProcess);
         std::string error;
-        EXPECT_TRUE(programs.back()->Launch(L"\"" + programPath + L"\"", full, &error)) << cases[i].name << ": " << error;
+        EXPECT_TRUE(programs.back()->Launch(L"\"" + ProgramPath() + L"\"", full, &error)) << cases[i].name << ": " << error;
     }
 
     int answered = 0;

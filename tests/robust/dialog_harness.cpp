@@ -25,12 +25,6 @@ void ExpectEverythingReleased() {
     EXPECT_EQ(ReleaseGuardedBitmaps(), 0u) << "bytes written beside the pixel buffers";
 }
 
-SIZE ClientSize(HWND window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    return SIZE{client.right, client.bottom};
-}
-
 void SendStroke(HWND canvas, const std::vector<POINT>& points) {
     if (points.empty()) return;
     SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(points[0].x, points[0].y));

@@ -21,8 +21,6 @@ bool CloseMainDialog(const DialogWindows& windows);
 // written inside their buffers only. Reports through gtest.
 void ExpectEverythingReleased();
 
-SIZE ClientSize(HWND window);
-
 // A stroke by messages: press at the first point, a move to each next one, release.
 void SendStroke(HWND canvas, const std::vector<POINT>& points);
 

@@ -13,6 +13,7 @@
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
 #include "tests/support/gdip_census.h"
+#include "tests/support/test_paths.h"
 
 std::uint32_t stormSeed = 20261222u;
 
@@ -62,10 +63,10 @@ int wmain(int argc, wchar_t** argv) {
         if (TakeOption(argv[i], L"--lintrove-child=", &value)) return RunChild(value);
     }
     testing::InitGoogleTest(&argc, argv);
+    TakeTestPaths(argc, argv);
+    cursorsFolder = TestPath(L"cursors");
+    probeHookPath = TestPath(L"probe-hook");
     for (int i = 1; i < argc; ++i) {
-        if (TakeOption(argv[i], L"--program=", &value)) programPath = WindowsPathOf(Narrow(value));
-        if (TakeOption(argv[i], L"--cursors=", &value)) cursorsFolder = WindowsPathOf(Narrow(value));
-        if (TakeOption(argv[i], L"--probe-hook=", &value)) probeHookPath = WindowsPathOf(Narrow(value));
         if (TakeOption(argv[i], L"--seed=", &value)) stormSeed = static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 0));
     }
     if (const char* seed = std::getenv("LINTROVE_STORM_SEED")) {

@@ -8,7 +8,6 @@
 #include "tests/oracle/line_model.h"
 #include "tests/support/canvas_words_reader.h"
 
-std::wstring programPath;
 std::wstring cursorsFolder;
 std::wstring probeHookPath;
 

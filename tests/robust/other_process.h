@@ -9,12 +9,12 @@
 #include "tests/robust/dialog_harness.h"
 #include "tests/support/expect.h"
 #include "tests/support/program_process.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/wait.h"
 
-// Where the build put the program, its cursors and the end-to-end probe's hook
-// DLL, which reads the canvas bitmap in the program's own thread (from the
-// command line).
-extern std::wstring programPath;
+// Where the build put the program's cursors and the end-to-end probe's hook
+// DLL, which reads the canvas bitmap in the program's own thread: --cursors=
+// and --probe-hook= (the program itself is ProgramPath(), --program=).
 extern std::wstring cursorsFolder;
 extern std::wstring probeHookPath;
 

@@ -17,6 +17,7 @@
 #include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
 #include "tests/support/gdip_census.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -183,12 +184,12 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorks) {
 }
 
 TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
-    ASSERT_FALSE(programPath.empty()) << "run with --program=PATH";
+    ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     OtherProcess program;
     std::string error;
     const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
-    ASSERT_TRUE(program.Start(L"\"" + programPath + L"\"", folder, &error)) << error;
+    ASSERT_TRUE(program.Start(L"\"" + ProgramPath() + L"\"", folder, &error)) << error;
 
     const HWND dialog = program.Windows().dialog;
     const HWND carrier = StartNullPointerCarrier(dialog, kCarrierWaitMs);

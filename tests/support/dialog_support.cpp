@@ -18,6 +18,16 @@ void PumpMessages() {
     }
 }
 
+void PumpMessagesFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - spent, QS_ALLINPUT);
+    }
+}
+
 DialogWindows MainDialogWindows(HWND dialog) {
     DialogWindows windows;
     windows.dialog = dialog;
@@ -104,6 +114,12 @@ bool PutCursorOnSwatch(HWND palette, int column, int row) {
 }
 
 GpBitmap* BitmapOf(HWND control) { return reinterpret_cast<GpBitmap*>(GetWindowLongPtrW(control, GWLP_USERDATA)); }
+
+SIZE ClientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return SIZE{client.right, client.bottom};
+}
 
 bool CopyBitmapPixels(GpBitmap* bitmap, Pixels* pixels) {
     *pixels = Pixels{};

@@ -19,6 +19,9 @@ bool StartLibrariesOnce();
 
 // Dispatches whatever is queued for this thread, paints included, then returns.
 void PumpMessages();
+// Dispatches this thread's messages as they come for the time given: for a
+// window just shown to show and paint itself where nothing can be waited for.
+void PumpMessagesFor(DWORD milliseconds);
 
 struct DialogWindows {
     HWND dialog = nullptr;
@@ -63,6 +66,9 @@ bool PutCursorOnSwatch(HWND palette, int column, int row);
 
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.
 GpBitmap* BitmapOf(HWND control);
+
+// The size of a window's client area.
+SIZE ClientSize(HWND window);
 
 // The pixels of a bitmap, row by row.
 struct Pixels {

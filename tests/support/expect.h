@@ -48,6 +48,15 @@ struct Place {
 
 inline std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
+// The one hexadecimal form of the tests' messages: "0x", then the value in
+// upper-case digits, at least `digits` of them (0x%08X for a colour word, the
+// default; 1 for as many as the value needs, as for a wParam or a message).
+inline std::string Hex(std::uint64_t value, int digits = 8) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
 // A 32-bit word (a colour word, a packed version) shown in hexadecimal.
 struct Word {
     std::uint32_t value;
@@ -55,11 +64,7 @@ struct Word {
     bool operator==(const Word& o) const { return value == o.value; }
 };
 
-inline std::string Shown(const Word& word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word.value));
-    return text;
-}
+inline std::string Shown(const Word& word) { return Hex(word.value); }
 inline std::string Shown(const std::wstring& text) { return "\"" + Narrow(text) + "\""; }
 inline std::string Shown(const wchar_t* text) { return Shown(std::wstring(text)); }
 template <class T>

@@ -34,12 +34,14 @@ long DecoyBytesChanged() {
 
 }  // namespace
 
-int ReplaceImport(const char* dll, void* original, void* replacement) {
-    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+int ReplaceImport(HMODULE module, const char* dll, void* original, void* replacement) {
+    if (module == nullptr || original == nullptr) return 0;
+    auto* base = reinterpret_cast<unsigned char*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) return 0;
     auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
     int replaced = 0;
     for (; descriptor->Name != 0; ++descriptor) {
@@ -54,7 +56,12 @@ int ReplaceImport(const char* dll, void* original, void* replacement) {
             ++replaced;
         }
     }
+    if (replaced > 0) FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
     return replaced;
+}
+
+int ReplaceImport(const char* dll, void* original, void* replacement) {
+    return ReplaceImport(GetModuleHandleW(nullptr), dll, original, replacement);
 }
 
 namespace {

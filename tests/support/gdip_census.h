@@ -19,8 +19,12 @@ struct GdipCensus {
     long locksTaken;  // every lock that succeeded
 };
 
-// Every import-table entry of this executable that holds `original` (an
-// export of dll) now holds `replacement`. Returns how many were replaced.
+// The one patcher of import tables: every entry of the module's imports from
+// dll that holds `original` (an export of dll, as GetProcAddress gives it) now
+// holds `replacement`. Returns how many were replaced; 0 when the module
+// imports no such function from dll, or nothing at all.
+int ReplaceImport(HMODULE module, const char* dll, void* original, void* replacement);
+// The same in this executable, whose imports the program's code calls through.
 int ReplaceImport(const char* dll, void* original, void* replacement);
 
 // Puts the counters, and with them the makers' and refusals' switches below,

@@ -134,7 +134,8 @@ TEST_F(CanvasTest, ColourIsReadAtEveryPressAndMove) {
     release(30, 20);
     PumpMessages();
     expectCanvas(expected);
-    EXPECT_EQ(Hex(ReadBitmapPixels(canvasBitmap()).at(20, 10)), Hex(second));
+    EXPECT_SEEN(expect::Word(second), expect::Word(ReadBitmapPixels(canvasBitmap()).at(20, 10)),
+                "the canvas pixel where the second colour's segment began", expect::At(20, 10));
 }
 
 TEST_F(CanvasTest, MovesWithoutAStrokeWriteNothing) {
@@ -166,7 +167,8 @@ TEST_F(CanvasTest, PointsAreUnsignedAndTheLastPointIsKeptUnclamped) {
     release(50, 5);
     PumpMessages();
     expectCanvas(expected);
-    EXPECT_EQ(Hex(ReadBitmapPixels(canvasBitmap()).at(width - 1, 20)), Hex(colour));
+    EXPECT_SEEN(expect::Word(colour), expect::Word(ReadBitmapPixels(canvasBitmap()).at(width - 1, 20)),
+                "the canvas pixel on the right edge after a move to x 0xFFFF", expect::At(width - 1, 20));
     EXPECT_EQ(ReadBitmapPixels(canvasBitmap()).at(0, 20), 0u);
 }
 

@@ -30,7 +30,7 @@ struct State {
 };
 
 std::ostream& operator<<(std::ostream& out, const State& s) {
-    out << "{slot " << Hex(s.slot) << ", position " << s.position << ", field \"";
+    out << "{slot " << expect::Hex(s.slot) << ", position " << s.position << ", field \"";
     for (wchar_t c : s.field) out << static_cast<char>(c);
     return out << "\"}";
 }
@@ -61,7 +61,7 @@ protected:
                   {TBM_SETPOS, TBM_GETPOS, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP});
         log.watch(item(oracle::kAlphaedit), "field", {WM_SETTEXT, WM_GETTEXT, WM_CHAR});
         log.ignoreNotifications({static_cast<UINT>(NM_CUSTOMDRAW)});
-        log.stateAfter([this](HWND window, UINT) { return window == dialog ? "slot " + Hex(slot()) : std::string(); });
+        log.stateAfter([this](HWND window, UINT) { return window == dialog ? "slot " + expect::Hex(slot()) : std::string(); });
     }
 };
 
@@ -85,7 +85,7 @@ std::vector<Expect> ScrollIsShown(WPARAM wParam, const std::string& slot) {
 }
 
 TEST_F(DialogTest, StartsOpaqueBlackWithTheSliderAtTheTopAndFocusInTheField) {
-    EXPECT_EQ(Hex(slot()), Hex(oracle::kStartSlot));
+    EXPECT_SEEN(expect::Word(oracle::kStartSlot), expect::Word(slot()), "the colour slot at the start");
     EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), oracle::kSliderMin);
     EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), oracle::kSliderMax);
     EXPECT_EQ(sliderPosition(), oracle::kStartPosition);
@@ -224,7 +224,7 @@ TEST_F(DialogTest, PresetSetsTheSliderByMessageAndNoScrollFollows) {
         PumpMessages();
         const ColourWord slot = WithAlpha(0xFF336699u, p.alpha);
         std::vector<Expect> expected = {
-            Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(p.id, BN_CLICKED)).depth(0).after("slot " + Hex(slot))};
+            Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(p.id, BN_CLICKED)).depth(0).after("slot " + expect::Hex(slot))};
         Append(expected, FieldIsSet(1));
         Append(expected, {Expect("slider", TBM_SETPOS).wParam(TRUE).depth(1), Expect("slider", TBM_GETPOS).depth(1)});
         EXPECT_TRUE(log.is(expected));
@@ -267,10 +267,12 @@ TEST_F(DialogTest, ReleasedCaptureAppliesTheSliderAlphaFromAnySender) {
 
     setSliderQuietly(255);
     notify(static_cast<UINT>(NM_RELEASEDCAPTURE), nullptr, 4321);
-    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(0xFF336699u, AlphaFromPosition(255))));
+    EXPECT_SEEN(expect::Word(WithAlpha(0xFF336699u, AlphaFromPosition(255))), expect::Word(slot()),
+                "the colour slot after a released capture from no window");
     setSliderQuietly(1);
     notify(static_cast<UINT>(NM_RELEASEDCAPTURE), item(oracle::kOpq), oracle::kOpq);
-    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(0xFF336699u, AlphaFromPosition(1))));
+    EXPECT_SEEN(expect::Word(WithAlpha(0xFF336699u, AlphaFromPosition(1))), expect::Word(slot()),
+                "the colour slot after a released capture from a button");
 }
 
 // A drag of the slider's thumb, by mouse messages to the real trackbar: every
@@ -293,7 +295,7 @@ TEST_F(DialogTest, DragOfTheThumbShowsInTheFieldAndItsReleaseWritesTheSlot) {
     const int position = sliderPosition();
     ASSERT_GT(position, 0) << "the drag did not move the slider";
     const std::string before = "slot 0xFF336699";
-    const std::string after = "slot " + Hex(((255u - static_cast<ColourWord>(position)) << 24) | 0x336699u);
+    const std::string after = "slot " + expect::Hex(((255u - static_cast<ColourWord>(position)) << 24) | 0x336699u);
     const WORD at = static_cast<WORD>(position);
     std::vector<Expect> expected = {
         Expect("slider", WM_LBUTTONDOWN).depth(0),

@@ -49,7 +49,7 @@ TEST_F(PaletteTest, BitmapHoldsTheSwatchTableExactly) {
     ASSERT_EQ(pixels.height, oracle::kSwatchRows);
     for (int y = 0; y < oracle::kSwatchRows; ++y) {
         for (int x = 0; x < oracle::kSwatchColumns; ++x) {
-            EXPECT_EQ(Hex(pixels.at(x, y)), Hex(Swatch(x, y))) << "swatch (" << x << ", " << y << ")";
+            EXPECT_SEEN(expect::Word(Swatch(x, y)), expect::Word(pixels.at(x, y)), "the palette bitmap's swatch", expect::At(x, y));
         }
     }
 }
@@ -71,7 +71,8 @@ TEST_F(PaletteTest, PickStoresTheSwatchUnderTheCursorWithTheSliderAlpha) {
         setSlot(0x12345678u);
         setSlider(p.position);
         ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
-        EXPECT_EQ(Hex(slot()), Hex(WithAlpha(Swatch(p.column, p.row), AlphaFromPosition(p.position))));
+        EXPECT_SEEN(expect::Word(WithAlpha(Swatch(p.column, p.row), AlphaFromPosition(p.position))), expect::Word(slot()),
+                    "the colour slot after the pick");
     }
 }
 
@@ -92,7 +93,7 @@ TEST_F(PaletteTest, PicksOutsideTheTable) {
         SCOPED_TRACE(testing::Message() << "cursor at " << p.x << "," << p.y);
         setSlot(unchanged);
         ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
-        EXPECT_EQ(Hex(slot()), Hex(p.slot));
+        EXPECT_SEEN(expect::Word(p.slot), expect::Word(slot()), "the colour slot after the pick");
     }
 }
 
@@ -104,7 +105,8 @@ TEST_F(PaletteTest, PickChangesNothingButTheSlot) {
     ASSERT_NO_FATAL_FAILURE(pickAt(40, 20));
     ASSERT_NO_FATAL_FAILURE(pickAt(150, 150));
     PumpMessages();
-    EXPECT_EQ(Hex(slot()), Hex(WithAlpha(Swatch(9, 9), AlphaFromPosition(64))));  // the second pick, cell (9, 9)
+    EXPECT_SEEN(expect::Word(WithAlpha(Swatch(9, 9), AlphaFromPosition(64))), expect::Word(slot()),
+                "the colour slot after the second pick, cell (9, 9)");
     EXPECT_EQ(sliderPosition(), 64);
     EXPECT_EQ(fieldText(), L"77");
     const Pixels paletteAfter = ReadBitmapPixels(paletteBitmap());
@@ -132,11 +134,11 @@ TEST_F(PaletteTest, PickAsksTheSliderAndRepaintsNothing) {
         log.watch(trackbar, "slider", {TBM_GETPOS, TBM_SETPOS, WM_PAINT});
         log.watch(item(oracle::kAlphaedit), "field", {WM_SETTEXT, WM_PAINT});
         log.watch(dialog, "dialog", {WM_COMMAND, WM_VSCROLL, WM_NOTIFY});
-        log.stateAfter([this](HWND window, UINT) { return window == palette ? "slot " + Hex(slot()) : std::string(); });
+        log.stateAfter([this](HWND window, UINT) { return window == palette ? "slot " + expect::Hex(slot()) : std::string(); });
         ASSERT_NO_FATAL_FAILURE(pickAt(p.x, p.y));
         PumpMessages();
         const std::vector<Expect> expected = {
-            Expect("palette", WM_LBUTTONDOWN).depth(0).after("slot " + Hex(p.slot)),
+            Expect("palette", WM_LBUTTONDOWN).depth(0).after("slot " + expect::Hex(p.slot)),
             Expect("slider", TBM_GETPOS).depth(1),
             Expect("palette", WM_LBUTTONUP).depth(0),
         };

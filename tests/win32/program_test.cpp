@@ -48,9 +48,10 @@ protected:
 
     // Starts the program in the directory and waits for its dialog.
     void start(const std::wstring& workingDirectory) {
+        ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
         program.reset(new ProgramProcess);
         std::string error;
-        ASSERT_TRUE(program->Start(L"\"" + WindowsPathOf(LINTROVE_PROGRAM) + L"\"", workingDirectory, &error)) << error;
+        ASSERT_TRUE(program->Start(L"\"" + ProgramPath() + L"\"", workingDirectory, &error)) << error;
         dialog = program->Windows().dialog;
     }
 
@@ -78,7 +79,7 @@ TEST_F(ProgramTest, RunsWithoutCursorsFolderAndExitsZeroOnClose) {
 }
 
 TEST_F(ProgramTest, RunsWithTheBuildsCursorsAndExitsZeroOnClose) {
-    const std::wstring build = WindowsPathOf(LINTROVE_BUILD_DIR);
+    const std::wstring build = ProgramFolder();
     ASSERT_NE(GetFileAttributesW((build + L"\\Cursors\\Pencil.cur").c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_NO_FATAL_FAILURE(start(build));
     EXPECT_EQ(closeAndWaitForExit(), 0u);
@@ -128,7 +129,7 @@ TEST(ClassCursorsTest, WithoutCursorsFolderBothCursorsAreNull) {
     EXPECT_EQ(hColorPickerCursor, nullptr);
 
     // Looked up below the working directory, not beside the program.
-    EXPECT_TRUE(SetCurrentDirectoryW(WindowsPathOf(LINTROVE_BUILD_DIR).c_str()));
+    EXPECT_TRUE(SetCurrentDirectoryW(ProgramFolder().c_str()));
     LoadClassCursors();
     EXPECT_NE(hPencilCursor, nullptr);
     EXPECT_NE(hColorPickerCursor, nullptr);

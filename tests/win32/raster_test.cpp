@@ -122,7 +122,7 @@ TEST_F(BitmapTest, PartlyTransparentWordsReadBackExactly) {
     DrawLine(bitmap, 30, 20, 30, 20, 0xFF000000u);
     const Pixels actual = ReadBitmapPixels(bitmap);
     for (int i = 0; i < static_cast<int>(sizeof words / sizeof words[0]); ++i) {
-        EXPECT_EQ(Hex(actual.at(i, 3)), Hex(words[i])) << "pixel " << i;
+        EXPECT_SEEN(expect::Word(words[i]), expect::Word(actual.at(i, 3)), "the word read back", expect::At(i, 3));
     }
 }
 

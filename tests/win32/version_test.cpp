@@ -72,9 +72,10 @@ TEST_F(QueryFileVersionTest, FixedFileVersionOfFixtures) {
 }
 
 TEST_F(QueryFileVersionTest, FilesWithoutReadableVersionFail) {
+    ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
     const std::wstring files[] = {
         textFile,
-        WindowsPathOf(LINTROVE_PROGRAM),  // the program carries no version block
+        ProgramPath(),  // the program carries no version block
         Fixture(L"version_without_root_block.dll"),
         ThisExecutableDirectory() + L"no_such_file.dll",
         L"Z:\\no\\such\\directory\\file.dll",

@@ -19,15 +19,18 @@ tree_text() {
   esac
 }
 
-# configure NAME: the tree $build/NAME as the preset NAME describes it; cheap
-# when nothing changed, and it mends a tree whose last configure failed.
+# configure NAME [CMAKE-ARG...]: the tree $build/NAME as the preset NAME
+# describes it, with the arguments after the preset's (-DLINTROVE_TESTS=IF_FOUND
+# for a command that builds the program alone); cheap when nothing changed, and
+# it mends a tree whose last configure failed.
 configure() {
   local name=$1 dir="$build/$1"
+  shift
   mkdir -p "$build"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     echo "configuring $(tree_text "$name") (log: $dir.configure.log)" >&2
   fi
-  (cd "$root" && cmake --preset "$name" -B "$dir") >"$dir.configure.log" 2>&1 ||
+  (cd "$root" && cmake --preset "$name" -B "$dir" "$@") >"$dir.configure.log" 2>&1 ||
     { tail -n 40 "$dir.configure.log" >&2; echo "configuring $dir failed (log: $dir.configure.log)" >&2; exit 1; }
 }
 

@@ -32,6 +32,15 @@ no_arguments() {
   if [ $# -gt 1 ]; then usage_error "unexpected argument: $2"; fi
 }
 
+# no_option [WORD]: for a command whose first word is not an option: -h/--help
+# there shows the help, any other option is refused.
+no_option() {
+  case ${1:-} in
+    -h | --help) usage_help ;;
+    -*) usage_error "unknown option: $1" ;;
+  esac
+}
+
 # optional_argument ARGS...: for a command that takes at most one word besides
 # -h/--help; sets $argument to that word, or to nothing.
 optional_argument() {
@@ -72,15 +81,31 @@ is_process() {
   [ -n "$1" ] && [ -n "$2" ] && [ "$(proc_start "$1")" = "$2" ]
 }
 
-# end_group PGID: ends a process group we started, politely first.
-end_group() {
-  kill -TERM -- "-$1" 2>/dev/null || return 0
-  local _
-  for _ in $(seq 50); do
-    kill -0 -- "-$1" 2>/dev/null || return 0
+# not_process PID START: whether that process is gone.
+not_process() {
+  ! is_process "$@"
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (status 0), or fails (status 1) when SECONDS have passed. COMMAND
+# runs in this shell, so that it may set variables, or end the command with a
+# message of its own when waiting longer is of no use.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
     sleep 0.1
   done
-  kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+# end_group PGID: ends a process group we started, politely first.
+group_gone() {
+  ! kill -0 -- "-$1" 2>/dev/null
+}
+end_group() {
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  wait_for 5 group_gone "$1" || kill -KILL -- "-$1" 2>/dev/null || true
 }
 
 # run_step COMMAND...: runs COMMAND in a process group of its own and waits for

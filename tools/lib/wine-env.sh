@@ -57,3 +57,15 @@ wine_for_32_bit() {
     echo "wine64 in WoW64, no wine32 installed ($version)"
   fi
 }
+
+# wine_session_env BUILD: the session.env of the Wine session that a test or
+# command of build tree BUILD runs in. $LINTROVE_SESSION=NAME names one of the
+# tree's further sessions (BUILD/wine/sessions/NAME/, tools/wine-session.sh
+# starts them); without it, or with "default", the tree's first session
+# (BUILD/wine).
+wine_session_env() {
+  case ${LINTROVE_SESSION:-default} in
+    default) echo "$1/wine/session.env" ;;
+    *) echo "$1/wine/sessions/$LINTROVE_SESSION/session.env" ;;
+  esac
+}

@@ -2,7 +2,8 @@
 stand on, one concern a module:
 
   config       where the programs are; the Wine session's environment; deadlines
-  judge        the one Failure, expect and the waits with a deadline; fmt, Hex
+  command      the command line the e2e commands share (--build, --exe, --probe, --shots, --loader)
+  judge        the one Failure, expect and the one waiting loop (poll) with its waits; fmt, Hex
   probe        the probe that reads the running program from outside
   xinput       real X input (xdotool), each call with a deadline
   screen       screenshots (import, with a deadline), PNG writing, checks of a shot
@@ -12,11 +13,13 @@ stand on, one concern a module:
   unit         LintroveTest, the unittest base class of the e2e tests
 """
 
-from .canvas import PAINT_SIZE, Canvas, line_points, polyline_points  # noqa: F401
-from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle, session_env  # noqa: F401
+from .canvas import Canvas, line_points, polyline_points  # noqa: F401
+from .command import configure_from, parser  # noqa: F401
+from .config import (CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle,  # noqa: F401
+                     session_env, session_env_path)
 from .control_ids import (ALPHA_EDIT, ALPHA_GROUP, ALPHA_TRACK, CANVAS, CHECK_GDIP, OPQ, PALETTE, PCT25,  # noqa: F401
                           PCT50, PCT75, TRNS)
-from .judge import Failure, Hex, expect, fmt, wait_for, wait_until  # noqa: F401
+from .judge import Failure, Hex, expect, fmt, poll, wait_for, wait_until  # noqa: F401
 from .probe import Probe  # noqa: F401
 from .screen import (BLACK, WHITE, Miss, Shot, all_of, distance, everywhere, grab, imagemagick,  # noqa: F401
                      nowhere_darker, off, parse_ppm, shows, somewhere_darker, write_png)

@@ -3,8 +3,6 @@ bitmap pixel shows, and the points along a stroke."""
 
 from .control_ids import CANVAS
 
-# The canvas shows its bitmap stretched into this fixed rectangle, whatever its size.
-PAINT_SIZE = 384
 
 
 class Canvas:
@@ -12,6 +10,9 @@ class Canvas:
         self.probe = probe
         self.left, self.top, self.width, self.height = probe.client(CANVAS)
         left, top, right, bottom = probe.window(CANVAS)
+        # The canvas shows its bitmap, the client area's size, stretched over
+        # a rectangle of its window's size from the client origin.
+        self.paint_width, self.paint_height = right - left, bottom - top
         # During a stroke the cursor is held inside the static edge.
         self.confinement = (left + 1, top + 1, right - 1, bottom - 1)
         # A point on the dialog just left of the canvas.
@@ -23,10 +24,18 @@ class Canvas:
 
     def shown_at(self, bx, by):
         """The screen pixel where bitmap pixel (bx, by) shows: the bitmap is
-        stretched from the client size into the fixed paint rectangle."""
-        sx = int((bx + 0.5) * PAINT_SIZE / self.width)
-        sy = int((by + 0.5) * PAINT_SIZE / self.height)
-        return self.left + sx, self.top + sy
+        stretched from the client size into the window-sized paint rectangle."""
+        return self.left + self.shown_along(bx, 0), self.top + self.shown_along(by, 1)
+
+    def shown_along(self, b, axis):
+        """The client pixel, along x (axis 0) or y (1), where bitmap pixel b shows."""
+        size, paint = (self.width, self.paint_width) if axis == 0 else (self.height, self.paint_height)
+        return int((b + 0.5) * paint / size)
+
+    def source_along(self, s, axis):
+        """The bitmap pixel that client pixel s shows, along x (axis 0) or y (1)."""
+        size, paint = (self.width, self.paint_width) if axis == 0 else (self.height, self.paint_height)
+        return min(int((s + 0.5) * size / paint), size - 1)
 
     def rect(self):
         return self.left, self.top, self.left + self.width, self.top + self.height

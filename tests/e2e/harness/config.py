@@ -39,10 +39,23 @@ def configure(**settings):
         oracle.use_build_tree(CONFIG["build"])
 
 
+def session_env_path(build=None):
+    """The session.env of the Wine session the tests run in: $LINTROVE_SESSION
+    names one of the tree's further sessions (BUILD/wine/sessions/NAME/, which
+    tools/wine-session.sh starts with the tree's first); without it, or with
+    "default", the tree's first session (BUILD/wine). tools/lib/wine-env.sh
+    looks it up the same way for the shell."""
+    build = build or CONFIG["build"]
+    name = os.environ.get("LINTROVE_SESSION") or "default"
+    if name == "default":
+        return os.path.join(build, "wine", "session.env")
+    return os.path.join(build, "wine", "sessions", name, "session.env")
+
+
 def session_env():
     """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
     as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
-    path = os.path.join(CONFIG["build"], "wine", "session.env")
+    path = session_env_path()
     written = {}
     with open(path) as f:
         for line in f:

@@ -105,28 +105,35 @@ def expect(seen, expected, what, at=None, shot=None, kind=None):
     return seen
 
 
+def poll(read, done, timeout=STEP_TIMEOUT, interval=0.05):
+    """The one waiting loop: read() every interval seconds until done(value)
+    holds or timeout seconds have passed, when it is read once more. Gives the
+    last value read and whether done held for it; the waits below, and a caller
+    that makes a failure of its own from the last value, wait through it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if done(value):
+            return value, True
+        if time.monotonic() >= deadline:
+            return value, False
+        time.sleep(interval)
+
+
 def wait_until(condition, what, timeout=STEP_TIMEOUT, interval=0.05, shot=None, kind=None):
     """Polls condition() until it gives a true value, and returns that value;
     after timeout seconds fails saying what it waited for and the last value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        last = condition()
-        if last:
-            return last
-        if time.monotonic() >= deadline:
-            raise Failure("waited %g s for %s" % (timeout, what), seen=last,
-                          shot=shot() if callable(shot) else shot, kind=kind)
-        time.sleep(interval)
+    last, held = poll(condition, bool, timeout, interval)
+    if held:
+        return last
+    raise Failure("waited %g s for %s" % (timeout, what), seen=last, shot=shot() if callable(shot) else shot,
+                  kind=kind)
 
 
 def wait_for(read, expected, what, at=None, timeout=STEP_TIMEOUT, interval=0.05, shot=None, kind=None):
     """Polls read() until it gives expected; fails with the last value read."""
-    deadline = time.monotonic() + timeout
-    while True:
-        seen = read()
-        if seen == expected:
-            return seen
-        if time.monotonic() >= deadline:
-            raise Failure("%s (waited %g s)" % (what, timeout), expected, seen, at=at,
-                          shot=shot() if callable(shot) else shot, kind=kind)
-        time.sleep(interval)
+    seen, held = poll(read, lambda value: value == expected, timeout, interval)
+    if held:
+        return seen
+    raise Failure("%s (waited %g s)" % (what, timeout), expected, seen, at=at,
+                  shot=shot() if callable(shot) else shot, kind=kind)

@@ -15,13 +15,12 @@ when the first answer left has then landed too).
 
 import os
 import subprocess
-import time
 
 from . import xinput
 from .canvas import Canvas
 from .config import CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, oracle, session_env
 from .control_ids import ALPHA_EDIT, ALPHA_TRACK, CHECK_GDIP, PALETTE
-from .judge import Failure, expect, wait_for, wait_until
+from .judge import Failure, expect, poll, wait_for, wait_until
 from .probe import Probe
 from .screen import BLACK, WHITE, Miss, grab, off
 
@@ -285,11 +284,12 @@ class Session:
         return (right + dl + dw) // 2, (top + bottom) // 2
 
     def swatch_point(self, column, row):
-        """The screen point at the centre of palette cell (column, row), 16
-        pixels a cell, kept inside the control should its lowest row be cut short."""
+        """The screen point at the centre of the block that palette cell
+        (column, row) shows as: the 12 x 12 swatches stretched over the
+        control's client area, 16 pixels a cell at 96 DPI."""
         left, top, width, height = self.probe.client(PALETTE)
-        cell = oracle.CELL_SIZE
-        return left + min(column * cell + cell // 2, width - 1), top + min(row * cell + cell // 2, height - 1)
+        return (left + (2 * column + 1) * width // (2 * oracle.SWATCH_COLUMNS),
+                top + (2 * row + 1) * height // (2 * oracle.SWATCH_ROWS))
 
     def thumb(self):
         """The centre of the slider's thumb, found on screen: the rows of the
@@ -372,13 +372,11 @@ class Session:
         """Grabs the screen until check(shot) gives no Miss, and returns that
         shot; keeps it as the check's screenshot (with keep; a failure's is
         always kept). Fails naming the pixel, its colour and the colour wanted."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def look():
             shot = grab()
-            miss = check(shot)
-            if miss is None or time.monotonic() >= deadline:
-                break
-            time.sleep(0.05)
+            return shot, check(shot)
+
+        (shot, miss), _ = poll(look, lambda looked: looked[1] is None, timeout)
         if miss is None:
             if keep:
                 self.save(stage, shot, whole_screen)

@@ -1,8 +1,9 @@
 #include "tests/win32/support/message_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
+
+#include "tests/support/expect.h"
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam);
@@ -34,12 +35,6 @@ void Subclass(HWND window, const std::string& name, const std::vector<UINT>& mes
         watched.original = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc)));
     }
-}
-
-std::string Hex(unsigned long long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", value);
-    return text;
 }
 
 }  // namespace
@@ -187,7 +182,7 @@ bool Expect::matches(const RecordedMessage& r) const {
 std::string Expect::describe() const {
     std::string text = hasDepth_ ? std::string(2 * static_cast<size_t>(depth_), ' ') : std::string();
     text += window_ + " " + MessageName(message_);
-    if (hasWParam_) text += " wParam " + Hex(wParam_);
+    if (hasWParam_) text += " wParam " + expect::Hex(wParam_, 1);
     if (hasCode_) text += " " + NotificationName(code_);
     if (hasAfter_) text += " -> " + after_;
     if (optional_) text += " (optional)";
@@ -198,7 +193,7 @@ namespace {
 
 std::string Describe(const RecordedMessage& r) {
     std::string text = std::string(2 * static_cast<size_t>(r.depth), ' ') + r.window + " " + MessageName(r.message) +
-                       " wParam " + Hex(r.wParam);
+                       " wParam " + expect::Hex(r.wParam, 1);
     if (r.message == WM_NOTIFY) text += " " + NotificationName(r.code);
     if (!r.after.empty()) text += " -> " + r.after;
     return text;
@@ -265,7 +260,7 @@ std::string MessageName(UINT message) {
     for (const auto& n : names) {
         if (n.message == message) return n.name;
     }
-    return "message " + Hex(message);
+    return "message " + expect::Hex(message, 1);
 }
 
 std::string NotificationName(UINT code) {

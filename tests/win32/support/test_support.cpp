@@ -1,7 +1,5 @@
 #include "tests/win32/support/test_support.h"
 
-#include <cstdio>
-
 #include "platform/bitmaps.h"
 #include "platform/shared_handles.h"
 #include "tests/oracle/facts.h"
@@ -27,12 +25,6 @@ void WriteBitmapPixels(GpBitmap* bitmap, const Pixels& pixels, expect::Caller ca
         }
     }
     UnlockBitmap(bitmap, &data);
-}
-
-std::string Hex(ColourWord word) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
 }
 
 std::wstring ThisExecutableDirectory() {

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/support/dialog_support.h"
 #include "tests/support/expect.h"
+#include "tests/support/test_paths.h"
 
 // The pixels of a bitmap, copied out through a whole read lock; a lock that
 // fails is a test failure at the caller's line.
@@ -44,6 +45,3 @@ protected:
     HWND trackbar = nullptr;
     HWND palette = nullptr;
 };
-
-// "0x%08X" of a colour word, for messages.
-std::string Hex(ColourWord word);

@@ -1,0 +1,11 @@
+// The entry point of every in-process Win32 test executable: GoogleTest's own
+// arguments first, then the build tree's paths (tests/support/test_paths.h).
+#include <gtest/gtest.h>
+
+#include "tests/support/test_paths.h"
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    TakeTestPaths(argc, argv);
+    return RUN_ALL_TESTS();
+}
