@@ -13,7 +13,7 @@ command=fresh-debian
 # --test the test set, every tree and its sessions.
 need_minbase_mb=1024
 need_run_mb=6144
-need_test_mb=14336
+need_test_mb=18432
 usage="usage: tools/fresh-debian.sh bookworm|trixie|sid|forky [--test] [--mirror URL]
 
 Shows that the README's commands work on a fresh Debian 12 (bookworm), 13
