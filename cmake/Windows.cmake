@@ -12,7 +12,9 @@ endif()
 if(CMAKE_CROSSCOMPILING)
   # Every Windows executable of the build, tests included, runs through Wine in
   # the build tree's own prefix, under the loader of its kind: wine for PE32,
-  # wine64 for PE32+ (Debian keeps wine64 out of PATH, in /usr/lib/wine).
+  # wine64 for PE32+ (on the PATH, or where Debian 12 and 13 keep it, in
+  # /usr/lib/wine). Where there is no wine32 (Debian unstable), wine runs the
+  # PE32 programs in wine64 too (WoW64).
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     find_program(LINTROVE_WINE_LOADER NAMES wine64 PATHS /usr/lib/wine REQUIRED)
   else()

@@ -58,6 +58,7 @@ handle_interrupts
 
 "$root/tools/install-deps.sh" test
 . "$root/tools/lib/build-trees.sh"
+. "$root/tools/lib/wine-env.sh"
 
 # The trees as the presets describe them: tested, or built only (the same
 # program and Win32 tests from a second compiler, so that the code stays plain
@@ -92,7 +93,12 @@ wine_note() {
   local loader version
   loader=$(tree_loader "$1")
   version=$("$loader" --version 2>/dev/null || echo "unknown version")
-  echo "; run by $loader, $version"
+  case $1 in
+    # Where no wine32 can be installed beside wine64, wine64 runs the 32-bit
+    # program itself (WoW64): say which.
+    win32) echo "; run by $loader, $(wine_for_32_bit)" ;;
+    *) echo "; run by $loader, $version" ;;
+  esac
 }
 
 # What each part's tests are run against, for the headings and the verdict.
@@ -162,7 +168,9 @@ if [ "$side_by_side" = 1 ]; then
     if ! session_free "$part"; then continue; fi
     set_testing "$part" on
     part_tests "$part"
-    start_step "${tests[@]}" >"$build/$part.test.log" 2>&1
+    # The log's heading says what its tests run against (which Wine, for win32).
+    echo "== $part: $(describe "$part")" >"$build/$part.test.log"
+    start_step "${tests[@]}" >>"$build/$part.test.log" 2>&1
     step_part[$step_pid]=$part
   done
   while [ "${#side_steps[@]}" -gt 0 ]; do
@@ -170,7 +178,6 @@ if [ "$side_by_side" = 1 ]; then
     wait_any_step || status=$?
     part=${step_part[$step_pid]}
     part_done "$part"
-    echo "== $part: $(describe "$part")"
     cat "$build/$part.test.log"
     if [ "$status" -ne 0 ]; then failed+=("$part"); fi
   done

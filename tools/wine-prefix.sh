@@ -84,12 +84,19 @@ if ! flock -n "$lock"; then
   flock -w 600 "$lock" || fail "another run kept the Wine prefix $prefix locked for 10 minutes"
 fi
 
-# With wine64 installed one 64-bit (WoW64) prefix runs both programs; a
-# 32-bit-only prefix (no syswow64) cannot start the 64-bit one.
-if [ -x /usr/lib/wine/wine64 ] && [ -d "$prefix/drive_c/windows" ] &&
+# Wine's commands that a prefix is made with; a missing one is not a slow one.
+for tool in wine wineboot; do
+  command -v "$tool" >/dev/null ||
+    fail "$tool is missing (not on the PATH: $PATH): Wine is not installed (tools/install-deps.sh run installs it)"
+done
+
+# With a 64-bit Wine installed (Debian's wine64: its loader on the PATH, or in
+# /usr/lib/wine beside wine32's) one 64-bit (WoW64) prefix runs both programs;
+# a 32-bit-only prefix (no syswow64), made before, cannot start the 64-bit one.
+if { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; } && [ -d "$prefix/drive_c/windows" ] &&
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
   say "the Wine prefix $prefix is 32-bit only: making it anew"
-  wineserver -k {lock}>&- >/dev/null 2>&1 || true
+  "$wineserver" -k {lock}>&- >/dev/null 2>&1 || true
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then
@@ -97,11 +104,18 @@ if [ ! -f "$stamp" ]; then
   status=0
   timeout 600 wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || status=$?
   if [ "$status" -eq 124 ]; then fail "waited 10 minutes for wineboot to make the prefix $prefix, in vain (log: $log)"; fi
+  if [ "$status" -eq 126 ] || [ "$status" -eq 127 ]; then
+    fail "wineboot could not be started (exit $status: $(command -v wineboot || echo missing)) to make the prefix $prefix"
+  fi
   if [ "$status" -ne 0 ]; then fail "wineboot could not make the prefix $prefix (log: $log)"; fi
   # A new prefix's services end on their own; a program started while they
   # are ending can fail to show its window.
-  timeout 120 wineserver -w ||
+  status=0
+  timeout 120 "$wineserver" -w || status=$?
+  if [ "$status" -eq 124 ]; then
     fail "waited 2 minutes for the Wine server of the new prefix $prefix to end after its services, in vain"
+  fi
+  if [ "$status" -ne 0 ]; then fail "$wineserver -w failed (exit $status) for the new prefix $prefix"; fi
 fi
 
 # The stamp names the settings and the scale they were written for.
@@ -144,9 +158,14 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$ready" ]; then
   done
   # The settings reach the registry file when the server ends, a few seconds
   # after its last program; another run's program may keep it up longer.
-  timeout 10 wineserver -w ||
+  status=0
+  timeout 10 "$wineserver" -w || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+    say "$wineserver -w failed (exit $status) after the settings of $prefix were written; going on"
+  elif [ "$status" -eq 124 ]; then
     say "the Wine server of $prefix still runs 10 s after the settings were written (another run's program may" \
       "keep it up); going on"
+  fi
 fi
 
 # Checked on every run, whatever the stamp says: cheap, and it mends a prefix

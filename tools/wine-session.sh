@@ -163,7 +163,7 @@ session_folders() {
 # Xvfb) and removes its record.
 stop_one() {
   local folder=$1 pid start
-  if [ -d "$folder/prefix" ]; then WINEPREFIX="$folder/prefix" wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -d "$folder/prefix" ] && find_wineserver 2>/dev/null; then WINEPREFIX="$folder/prefix" "$wineserver" -k >/dev/null 2>&1 || true; fi
   read -r pid start <<<"$(read_pair "$folder/xvfb.pid")"
   if is_process "${pid:-}" "${start:-}"; then
     kill "$pid" 2>/dev/null || true
@@ -211,7 +211,7 @@ make_ready() {
   # A server that a build left running in the prefix (a test executable
   # listing its cases, through tools/wine-run.sh) ends a few seconds after its
   # last program; the session's own server can start only then.
-  if ! timeout 120 wineserver -w; then
+  if ! timeout 120 "$wineserver" -w; then
     echo "wine-session: a Wine server of $WINEPREFIX that the session did not start" \
       "is still running after 2 minutes; a build of $build may still be running programs there" >&2
     exit 1
@@ -235,7 +235,7 @@ start_one() {
 # services, then FOLDER/session.env, which the tests read.
 start_server() {
   local folder=$1 name
-  setsid wineserver -p </dev/null >"$folder/wineserver.log" 2>&1 ||
+  setsid "$wineserver" -p </dev/null >"$folder/wineserver.log" 2>&1 ||
     { echo "wine-session: the wineserver of $WINEPREFIX did not start (log: $folder/wineserver.log)" >&2; return 1; }
   # Wine's own services start with the first program and inherit its output:
   # start them here, on the log, so that no test's output pipe stays open.

@@ -48,6 +48,7 @@ COMMANDS = [
     ("tests/e2e/random-sessions.sh", ["--64", "extra"]),
     ("tools/fresh-debian.sh", ["bookworm", "trixie"]),
     ("tools/fresh-chroot.sh", ["/some/root", "extra"]),
+    ("tools/install-deps.sh", ["no-such-set"]),
     (".ci/run", ["extra"]),
 ]
 
@@ -223,6 +224,53 @@ class HelpAndArguments(unittest.TestCase):
 
 
 # --------------------------------------------------------------------------
+# Where the commands find Wine's server (tools/lib/wine-env.sh).
+
+
+class WineserverLookup(unittest.TestCase):
+    def find(self, path_dirs, folders):
+        """find_wineserver with the PATH and the folders searched given: (exit code, what it found, stderr)."""
+        script = ('. "$1/tools/lib/wine-env.sh"; wineserver_folders=("${@:2}"); find_wineserver; status=$?; '
+                  'echo "$wineserver"; exit $status')
+        run = subprocess.run(["/bin/bash", "-c", script, "lookup", ROOT] + folders,
+                             env={"PATH": os.pathsep.join(path_dirs)}, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, timeout=30)
+        return run.returncode, run.stdout.strip(), run.stderr
+
+    def test_path_first_then_the_folders_in_order_else_a_message(self):
+        with tempfile.TemporaryDirectory(prefix="lintrove-wineserver-") as scratch:
+            dirs = {}
+            for name, server in [("on-path", "exec"), ("empty", None), ("lib-a", "exec"), ("lib-b", "exec"),
+                                 ("not-executable", "plain"), ("folder-named-so", "dir")]:
+                dirs[name] = os.path.join(scratch, name)
+                os.makedirs(dirs[name])
+                target = os.path.join(dirs[name], "wineserver")
+                if server == "dir":
+                    os.makedirs(target)
+                elif server:
+                    with open(target, "w") as f:
+                        f.write("#!/bin/sh\n")
+                    os.chmod(target, 0o755 if server == "exec" else 0o644)
+            cases = [
+                ("on the PATH: that one, whatever the folders hold", [dirs["on-path"]], ["lib-a"], "on-path"),
+                ("off the PATH: the first folder that has it", [dirs["empty"]], ["empty", "lib-b", "lib-a"], "lib-b"),
+                ("one that is no program is passed over", [dirs["empty"]],
+                 ["not-executable", "folder-named-so", "lib-a"], "lib-a"),
+            ]
+            for what, path_dirs, folders, expected in cases:
+                with self.subTest(what):
+                    status, found, err = self.find(path_dirs, [dirs[f] for f in folders])
+                    self.assertEqual((status, found, err), (0, os.path.join(dirs[expected], "wineserver"), ""))
+            with self.subTest("nowhere: says it is missing and where it looked"):
+                folders = [dirs["empty"], dirs["not-executable"], dirs["folder-named-so"]]
+                status, found, err = self.find([dirs["empty"]], folders)
+                self.assertEqual((status, found), (1, ""))
+                self.assertIn("wineserver is missing", err)
+                for place in [dirs["empty"]] + folders:
+                    self.assertIn(place, err, "the message does not say that it looked in %s" % place)
+
+
+# --------------------------------------------------------------------------
 # tools/run.sh on the build folder.
 
 
@@ -232,6 +280,15 @@ def run_env(display=None):
     if display:
         env["DISPLAY"] = display
     return env
+
+
+def wineserver():
+    """Wine's server, found as the commands find it (tools/lib/wine-env.sh)."""
+    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/wine-env.sh" && find_wineserver && echo "$wineserver"',
+                            "wineserver", ROOT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if found.returncode != 0:
+        raise AssertionError(found.stderr.strip())
+    return found.stdout.strip()
 
 
 def run_sh(*words, display=None, **popen):
@@ -377,7 +434,7 @@ class RunCommand(unittest.TestCase):
         status, out, err = finish(shown, timeout=120)
         self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
         # A user's display outlives Wine's services, which end a few seconds after the program.
-        subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
+        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
                        timeout=60)
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
