@@ -96,9 +96,11 @@ std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep) {
 
 POINT SwatchCentre(int column, int row) { return POINT{column * 16 + 8, row * 16 + 8}; }
 
-bool PutCursorOnSwatch(HWND palette, int column, int row) {
-    POINT target = SwatchCentre(column, row);
-    ClientToScreen(palette, &target);
+bool PutCursorOnSwatch(HWND palette, int column, int row) { return PutCursorAt(palette, SwatchCentre(column, row)); }
+
+bool PutCursorAt(HWND window, POINT client) {
+    POINT target = client;
+    ClientToScreen(window, &target);
     // Under Wine, a pointer event that another process (a program just
     // started, its window appearing under the pointer) reports can land right
     // after the move and put the cursor back where X had it: move it again

@@ -59,9 +59,13 @@ std::vector<std::wstring> CloseDialogBoxesOfThread(DWORD threadId, HWND keep);
 // a pick are 16 pixels square.
 POINT SwatchCentre(int column, int row);
 
-// Puts the cursor on the centre of a palette cell, of a palette in this
-// process or another, where a press then picks that cell. False when the
-// cursor did not get there (something confines it).
+// Puts the cursor on a point of a window's client area, of a window in this
+// process or another. False when the cursor did not get there (something
+// confines it).
+bool PutCursorAt(HWND window, POINT client);
+
+// Puts the cursor on the centre of a palette cell, where a press then picks
+// that cell; as PutCursorAt.
 bool PutCursorOnSwatch(HWND palette, int column, int row);
 
 // The GDI+ bitmap a canvas or palette control keeps in its GWLP_USERDATA.

@@ -305,8 +305,13 @@ TEST_F(CanvasTest, FirstPaintIsWhite) {
 // sent from inside it (and skipped during the stroke, shown by the pixels
 // elsewhere).
 TEST_F(CanvasTest, StrokeRequestsRepaintsThatComeOnceTheQueueIsServed) {
-    // Moves are not recorded: the press's confinement may bring the pointer
-    // into the canvas, and the move that Wine then posts is no part of this.
+    // The pointer is put at the press point first, inside the rectangle that
+    // the press confines it to: were it outside, the confinement would bring
+    // it in, and the move that Wine then posts (whenever X reports it) would
+    // draw and ask for one more repaint during the stroke. Moves are not
+    // recorded.
+    ASSERT_TRUE(PutCursorAt(canvas, POINT{30, 30}));
+    PumpMessages();
     MessageLog log;
     log.watch(canvas, "canvas", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_PAINT, WM_ERASEBKGND});
     const auto served = [] {
