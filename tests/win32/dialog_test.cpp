@@ -280,6 +280,12 @@ TEST_F(DialogTest, ReleasedCaptureAppliesTheSliderAlphaFromAnySender) {
 // colour slot alone; the NM_RELEASEDCAPTURE that it sends when it lets go of
 // the mouse writes the alpha of the position into the slot.
 TEST_F(DialogTest, DragOfTheThumbShowsInTheFieldAndItsReleaseWritesTheSlot) {
+    // The pointer is put in the screen's far corner, off the dialog, first:
+    // a move that X reports late from where an earlier test left it, or the
+    // one Wine posts when the slider lets go of the mouse, then goes to no
+    // window of the sequence.
+    ASSERT_TRUE(PutCursorAt(GetDesktopWindow(),
+                            POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1}));
     setSlot(0xFF336699u);
     PumpMessages();
     RECT thumb;
