@@ -77,5 +77,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     StartLibrariesOnce();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    EndLibraries();
+    return result;
 }

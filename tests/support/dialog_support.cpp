@@ -5,9 +5,23 @@
 #include "platform/bitmaps.h"
 #include "tests/oracle/facts.h"
 
+namespace {
+bool librariesStarted = false;
+bool gdiplusStarted = false;
+}  // namespace
+
 bool StartLibrariesOnce() {
-    static const bool gdiplusStarted = StartLintrove();
+    if (!librariesStarted) {
+        librariesStarted = true;
+        gdiplusStarted = StartLintrove();
+    }
     return gdiplusStarted;
+}
+
+void EndLibraries() {
+    if (!librariesStarted) return;
+    librariesStarted = false;
+    EndLintrove(gdiplusStarted);
 }
 
 void PumpMessages() {

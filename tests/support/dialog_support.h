@@ -11,11 +11,16 @@
 #include "tests/support/narrow.h"
 
 // The program's own start-up (StartLintrove), once per process and left
-// running until the process ends: hInstance is this executable, the class
+// running until EndLibraries: hInstance is this executable, the class
 // cursors come from the working directory of that moment, both control classes
 // are registered, COM, the common controls and GDI+ are started. Says whether
 // GDI+ started, the same answer on every call.
 bool StartLibrariesOnce();
+
+// After the last test: GDI+ and COM shut down as the program shuts them down,
+// so that a test process does not end with GDI+ still running (its exit could
+// then crash after every test had passed). Nothing when they were not started.
+void EndLibraries();
 
 // Dispatches whatever is queued for this thread, paints included, then returns.
 void PumpMessages();
