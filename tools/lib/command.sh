@@ -131,25 +131,28 @@ start_step() {
   side_steps+=("$step_pid")
 }
 wait_step() {
-  local status=0 kept=() pid
+  local status=0
   wait "$1" || status=$?
-  for pid in "${side_steps[@]}"; do
-    if [ "$pid" != "$1" ]; then kept+=("$pid"); fi
-  done
-  side_steps=("${kept[@]}")
+  forget_step "$1"
   return "$status"
 }
 
 # wait_any_step: waits for whichever step started by start_step ends first;
 # sets $step_pid to it, and returns its exit status.
 wait_any_step() {
-  local status=0 kept=() pid
+  local status=0
   wait -n -p step_pid "${side_steps[@]}" || status=$?
+  forget_step "$step_pid"
+  return "$status"
+}
+
+# forget_step PID: a step that has ended is no longer one to end at an interrupt.
+forget_step() {
+  local kept=() pid
   for pid in "${side_steps[@]}"; do
-    if [ "$pid" != "$step_pid" ]; then kept+=("$pid"); fi
+    if [ "$pid" != "$1" ]; then kept+=("$pid"); fi
   done
   side_steps=("${kept[@]}")
-  return "$status"
 }
 
 # handle_interrupts: from here on, SIGINT and SIGTERM end the running steps,
