@@ -14,6 +14,13 @@ GpBitmap* CanvasBitmap = nullptr;
 GpGraphics* CanvasGraphics = nullptr;
 GpSolidFill* BackgroundBrush = nullptr;
 StrokeState Stroke;
+// Erase and paint cover a rectangle of the window's size from the client
+// origin: the bitmap, the client area's size, is stretched over it by the two
+// pixels of the static edge, so a mark shows at most 2 pixels right of and
+// below the pointer and only the bitmap's last two rows and columns fall
+// outside the client area, at every display scale. Nothing resizes the
+// canvas, so it is taken once, with the bitmap.
+SIZE PaintSize = {0, 0};
 
 // The whole client area, erased first unless a stroke is in progress by then.
 void RequestRepaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
@@ -24,6 +31,10 @@ void OnCreate(HWND hwnd) {
     GetClientRect(hwnd, &client);
     gdip::GdipCreateFromHWND(hwnd, &CanvasGraphics);
     CanvasBitmap = CreateArgbBitmap(client.right, client.bottom);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    PaintSize.cx = window.right - window.left;
+    PaintSize.cy = window.bottom - window.top;
     gdip::GdipGraphicsClear(CanvasGraphics, kOpaqueBlack);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(CanvasBitmap));
     WriteColourSlot(hwnd, kOpaqueBlack);
@@ -48,29 +59,15 @@ void OnDestroy(HWND hwnd) {
     gdip::GdipDeleteGraphics(CanvasGraphics);
 }
 
-// Erase and paint cover a rectangle of the window's size from the client
-// origin: the bitmap, the client area's size, is stretched over it by the two
-// pixels of the static edge, so a mark shows at most 2 pixels right of and
-// below the pointer and only the bitmap's last two rows and columns fall
-// outside the client area, at every display scale.
-SIZE PaintSize(HWND hwnd) {
-    RECT window;
-    GetWindowRect(hwnd, &window);
-    SIZE size = {window.right - window.left, window.bottom - window.top};
-    return size;
-}
-
-LRESULT OnEraseBackground(HWND hwnd) {
+LRESULT OnEraseBackground() {
     if (!StrokeAllowsErase(Stroke)) return 0;
-    const SIZE paint = PaintSize(hwnd);
-    return gdip::GdipFillRectangleI(CanvasGraphics, BackgroundBrush, 0, 0, paint.cx, paint.cy);
+    return gdip::GdipFillRectangleI(CanvasGraphics, BackgroundBrush, 0, 0, PaintSize.cx, PaintSize.cy);
 }
 
 void OnPaint(HWND hwnd) {
     PAINTSTRUCT paint;
     BeginPaint(hwnd, &paint);
-    const SIZE size = PaintSize(hwnd);
-    gdip::GdipDrawImageRectI(CanvasGraphics, CanvasBitmap, 0, 0, size.cx, size.cy);
+    gdip::GdipDrawImageRectI(CanvasGraphics, CanvasBitmap, 0, 0, PaintSize.cx, PaintSize.cy);
     EndPaint(hwnd, &paint);
 }
 
@@ -129,7 +126,7 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             OnPaint(hwnd);
             return 0;
         case WM_ERASEBKGND:
-            return OnEraseBackground(hwnd);
+            return OnEraseBackground();
         case WM_LBUTTONDOWN:
             OnPress(hwnd, lParam);
             break;
