@@ -157,7 +157,12 @@ step() {
     passed+=("$name")
   else
     say "$name: FAILED (exit $status) after $(elapsed $((SECONDS - start))); the end of its log ($log):"
-    tail -n 25 "$log" >&2 || true
+    # The test command ends a failed run with the failed tests' own output.
+    if grep -q "^test: what failed, from the tests' own output:" "$log"; then
+      sed -n "/^test: what failed, from the tests' own output:/,\$p" "$log" | head -n 200 >&2
+    else
+      tail -n 25 "$log" >&2 || true
+    fi
     failed+=("$name")
   fi
   return "$status"
@@ -181,8 +186,10 @@ copy_logs_out() {
   mkdir -p "$dest"
   (cd "$checkout" && "${sudo_cmd[@]}" cp --parents -t "$dest" -- "${found[@]}") ||
     { say "could not copy the logs of $name out of $new_root"; return 0; }
-  say "$name: the logs it wrote in the minimal system (/root/lintrove/build/...), copied out before the root goes:"
-  for file in "${found[@]}"; do echo "  $dest/$file" >&2; done
+  # Named by folder: a test run writes some eighty, most of them Wine's.
+  say "$name: the ${#found[@]} logs it wrote in the minimal system (/root/lintrove/build/...), copied out before the root goes, into $dest:"
+  printf '%s\n' "${found[@]}" | sed 's|/[^/]*$||' | sort | uniq -c |
+    awk -v dest="$dest" '{printf "  %s/%s (%d)\n", dest, $2, $1}' >&2
 }
 
 # in_root [--net] NAME COMMAND...: runs COMMAND in the new root, in private

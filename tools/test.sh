@@ -44,6 +44,7 @@ esac
 no_arguments "$@"
 build=$(build_folder "$root")
 jobs=$(nproc)
+run_start=$(date +%s)
 # The Windows trees whose sessions may be up: their ctest's cleanup does not
 # run when the run is interrupted, so ours ends their Wine sessions.
 testing=()
@@ -191,7 +192,26 @@ else
     part_done "$part"
   done
 fi
+# what_failed PART: the failed tests of a part, each with the end of its own
+# output, from its ctest's record (a part that failed before its tests ran has
+# none, or an older one, which is not shown).
+what_failed() {
+  local record="$build/$1/Testing/Temporary/LastTest.log"
+  if [ "$1" = commands ]; then record="$build/native/tests/commands/Testing/Temporary/LastTest.log"; fi
+  if [ -f "$record" ] && [ "$(stat -c %Y "$record")" -ge "$run_start" ]; then
+    awk -f "$root/tools/lib/failed-tests.awk" "$record"
+    echo "   (the whole record: $record)"
+  else
+    echo "   no tests of this run were recorded: see $build/$1.test.log"
+  fi
+}
 if [ "${#failed[@]}" -gt 0 ]; then
+  say "what failed, from the tests' own output:"
+  for part in "${failed[@]}"; do
+    echo "== $part"
+    what_failed "$part"
+  done
+  say "end of what failed"
   for part in "${failed[@]}"; do echo "FAILED: $part: $(describe "$part")" >&2; done
   exit 1
 fi
