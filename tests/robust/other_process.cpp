@@ -88,6 +88,15 @@ void ExpectPresetAndStroke(const OtherProcess& program, StrokeShows expected, ex
         return expect::Fail(caller, {"the canvas bitmap before the stroke"}, "its words", "none: " + error);
     }
 
+    // The pointer is put where the stroke starts, and the program given the
+    // time to take in that move: a move X reports late (the pointer left on a
+    // swatch by a pick, say) would otherwise reach the canvas while it holds
+    // the capture and draw a line to wherever the pointer was.
+    if (!PutCursorAt(windows.canvas, press)) {
+        return expect::Fail(caller, {"the pointer before the stroke"}, "on the canvas", "elsewhere");
+    }
+    handled = WaitUntilHandled(program, ++marker);
+    if (!handled) return expect::Fail(caller, {"the program after the pointer's move"}, "it handled the move", handled.failure);
     PostMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
     PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(turn.x, turn.y));
     PostMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(past.x, past.y));
