@@ -186,13 +186,14 @@ stop_session() {
 }
 
 # screen_for DPI: the Xvfb screen of a session at DPI. Above 96 DPI the dialog
-# reaches further down (659 pixels at 144 DPI): a taller screen keeps the
-# "Check GDI+" box, which opens in the screen's middle, clear of it, as at 96
-# DPI; at 192 DPI a wider one too.
+# is larger (1050 x 659 pixels at 144 DPI), and Wine 10 shows it stretched by
+# the scale once more (some 1580 x 990 at 144 DPI, 2810 x 1730 at 192): a
+# screen that holds it whole, and tall enough that the "Check GDI+" box, which
+# opens in the screen's middle, stays clear of it, as at 96 DPI.
 screen_for() {
   case $1 in
-    120 | 144) echo 1280x1536x24 ;;
-    192) echo 1920x1536x24 ;;
+    120 | 144) echo 2048x2048x24 ;;
+    192) echo 3072x3584x24 ;;
     *) echo "$xvfb_screen" ;;
   esac
 }

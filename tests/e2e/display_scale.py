@@ -4,13 +4,35 @@ at 120 DPI, 574 x 588 at 144; the palette 256 x 236 and 288 x 295): the whole
 canvas is painted, a stroke shows under the pointer, and a click on the
 palette picks the swatch it shows there. Run in a session whose prefix has
 that scale (LINTROVE_SESSION=scale120 or scale144); the checks hold at 96 DPI
-too."""
+too.
 
-from harness import BLACK, PALETTE, WHITE, LintroveTest, grab, oracle, shows
+Wine 8 gives the program the display's DPI: its windows are as large on
+screen as the program makes them. Wine 10, as Windows does for a program that
+declares no DPI awareness, also shows its windows stretched by the display's
+scale (120/96 at 120 DPI), smoothly: an edge between two colours shows a pixel
+of their blend between them, and a line one pixel wide shows grey. There the
+checks allow for that, and no more: the blended pixels at the canvas's edge and
+between the swatches, a stroke half-way to black, and the stretch's pixels in
+the distance from the pointer."""
+
+import math
+
+from harness import BLACK, CANVAS, PALETTE, WHITE, LintroveTest, grab, oracle, shows
 
 # How far from the pointer a mark may show: the bitmap, the client area's
 # size, is stretched over the window's, two pixels more each way.
 NEAR = 2
+# A stroke one pixel wide, stretched smoothly, still covers more than half of
+# some screen pixel: that pixel is at least half-way to black.
+HALF_WAY = 127
+# Shorter runs of one colour along a row of blocks are the blends between two.
+BLEND_RUN = 2
+
+
+def stretch(probe, control):
+    """How many screen pixels show one of the program's own along x: 1 unless
+    the system shows the program stretched."""
+    return probe.client(control)[2] / probe.size(control)[0]
 
 
 def runs(colours):
@@ -27,6 +49,9 @@ def runs(colours):
 class CanvasAtScale(LintroveTest):
     def test_the_whole_client_area_is_erased_white(self):
         left, top, right, bottom = self.canvas.rect()
+        if stretch(self.probe, CANVAS) != 1:
+            # The outermost screen pixels blend the edge with the white inside.
+            left, top, right, bottom = left + 1, top + 1, right - 1, bottom - 1
         every_pixel = [(x, y) for y in range(top, bottom) for x in range(left, right)]
         self.session.expect_screen(shows(every_pixel, WHITE, radius=0),
                                    "every pixel of the canvas's client area white", "fresh")
@@ -44,8 +69,13 @@ class CanvasAtScale(LintroveTest):
             self.session.draw([(bx, 4), (bx, h // 2), (bx, h - 4)])
         under = [c.pointer(bx, by) for by in rows for bx in range(4, w - 3, 5)]
         under += [c.pointer(bx, by) for bx in columns for by in range(4, h - 3, 5)]
-        self.session.expect_screen(shows(under, BLACK, radius=NEAR),
-                                   "black within %d pixels of the pointer along every stroke" % NEAR, "strokes")
+        scale = stretch(self.probe, CANVAS)
+        if scale == 1:
+            near, tolerance, what = NEAR, 0, "black"
+        else:
+            near, tolerance, what = math.ceil(NEAR * scale) + 1, HALF_WAY, "half-way to black or darker"
+        self.session.expect_screen(shows(under, BLACK, tolerance=tolerance, radius=near),
+                                   "%s within %d pixels of the pointer along every stroke" % (what, near), "strokes")
 
 
 class PaletteAtScale(LintroveTest):
@@ -56,6 +86,9 @@ class PaletteAtScale(LintroveTest):
         left, top, width, height = self.probe.client(PALETTE)
         across = runs([shot.pixel(x, top + 2) for x in range(left, left + width)])
         down = runs([shot.pixel(left + 2, y) for y in range(top, top + height)])
+        if stretch(self.probe, PALETTE) != 1:
+            across = [(a, b) for a, b in across if b - a + 1 > BLEND_RUN]
+            down = [(a, b) for a, b in down if b - a + 1 > BLEND_RUN]
         self.session.expect((len(across), len(down)), (12, 12), "columns and rows of blocks on screen")
         return ([(left + a, left + b) for a, b in across], [(top + a, top + b) for a, b in down])
 

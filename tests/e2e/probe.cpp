@@ -10,6 +10,8 @@
 //   window ID           screen rectangle of control ID: "LEFT TOP RIGHT BOTTOM"
 //                       (ID 0: the dialog itself)
 //   client ID           client area of control ID on screen: "LEFT TOP WIDTH HEIGHT"
+//   size ID             the client size of control ID as the program itself sees
+//                       it: "WIDTH HEIGHT" (the canvas's: its bitmap's size)
 //   slot                the canvas's colour slot, "0xAARRGGBB"
 //   pos                 the slider's position
 //   text ID             the text of control ID (UTF-8)
@@ -38,6 +40,12 @@
 //
 // Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
 // nothing, and the hook's lock of the canvas bitmap is a read lock.
+//
+// Every point and rectangle is in the screen's own pixels, those of a picture
+// of the screen and of X's pointer: the probe declares itself aware of the
+// display's DPI. Where the system shows a program that is not (GdipLintrove
+// declares nothing) stretched to the display's scale, as Windows and Wine 10
+// do, the program works in smaller, logical pixels; "size" gives those.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -114,6 +122,51 @@ BOOL CALLBACK CountMenu(HWND window, LPARAM count) {
 std::vector<HWND> VersionBoxes() { return DialogsCaptioned(kBoxCaption); }
 
 HWND Control(HWND dialog, int id) { return id == 0 ? dialog : GetDlgItem(dialog, id); }
+
+// ---- DPI: the screen's pixels for the probe, logical ones for the program ----
+
+// The functions of Windows 10 (1607 and later) and of Wine, looked up so that
+// the probe starts on systems without them, in the screen's pixels or not.
+typedef HANDLE DpiContext;  // DPI_AWARENESS_CONTEXT
+const DpiContext kPerMonitorAwareV2 = reinterpret_cast<DpiContext>(static_cast<INT_PTR>(-4));
+template <typename Function>
+Function User32Function(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+void UseScreenPixels() {
+    typedef BOOL(WINAPI * SetProcessContext)(DpiContext);
+    typedef BOOL(WINAPI * SetProcessAware)();
+    if (SetProcessContext set = User32Function<SetProcessContext>("SetProcessDpiAwarenessContext")) {
+        if (set(kPerMonitorAwareV2)) return;
+    }
+    if (SetProcessAware set = User32Function<SetProcessAware>("SetProcessDPIAware")) set();
+}
+
+// The control's client size as its own program sees it: this thread takes on
+// the window's DPI awareness while it asks.
+SIZE ProgramClientSize(HWND control) {
+    typedef DpiContext(WINAPI * WindowContext)(HWND);
+    typedef DpiContext(WINAPI * SetThreadContext)(DpiContext);
+    WindowContext windowContext = User32Function<WindowContext>("GetWindowDpiAwarenessContext");
+    SetThreadContext setThread = User32Function<SetThreadContext>("SetThreadDpiAwarenessContext");
+    DpiContext before = nullptr;
+    if (windowContext != nullptr && setThread != nullptr) before = setThread(windowContext(control));
+    RECT r = {};
+    GetClientRect(control, &r);
+    if (before != nullptr) setThread(before);
+    return SIZE{r.right, r.bottom};
+}
+
+// A point on the screen in the program's own pixels, for a message to it.
+POINT ProgramPoint(HWND window, POINT screen) {
+    typedef BOOL(WINAPI * PhysicalToLogical)(HWND, POINT*);
+    if (PhysicalToLogical convert = User32Function<PhysicalToLogical>("PhysicalToLogicalPointForPerMonitorDPI")) {
+        POINT point = screen;
+        if (convert(window, &point)) return point;
+    }
+    return screen;
+}
 
 // ---- the canvas bitmap's words, through the hook DLL ------------------------
 
@@ -248,8 +301,9 @@ std::string Answer(const std::string& command, const std::string& argument) {
     if (command == "hit") {
         long x = 0, y = 0;
         if (std::sscanf(argument.c_str(), "%ld %ld", &x, &y) != 2) return "error usage: hit X Y";
+        const POINT point = ProgramPoint(dialog, POINT{x, y});
         DWORD_PTR code = 0;
-        SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &code);
+        SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 2000, &code);
         return std::to_string(static_cast<long>(static_cast<LRESULT>(code)));
     }
     if (command == "focus") {
@@ -279,6 +333,11 @@ std::string Answer(const std::string& command, const std::string& argument) {
         std::snprintf(line, sizeof line, "%ld %ld %ld %ld", origin.x, origin.y, r.right, r.bottom);
         return line;
     }
+    if (command == "size") {
+        const SIZE size = ProgramClientSize(control);
+        std::snprintf(line, sizeof line, "%ld %ld", size.cx, size.cy);
+        return line;
+    }
     if (command == "text") return Utf8(ControlText(control));
     return "error unknown command";
 }
@@ -286,6 +345,7 @@ std::string Answer(const std::string& command, const std::string& argument) {
 }  // namespace
 
 int main() {
+    UseScreenPixels();
     // A "word" line of 1024 points is some 12 KB.
     static char buffer[32768];
     while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {

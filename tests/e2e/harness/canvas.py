@@ -8,10 +8,14 @@ from .control_ids import CANVAS
 class Canvas:
     def __init__(self, probe):
         self.probe = probe
-        self.left, self.top, self.width, self.height = probe.client(CANVAS)
+        self.left, self.top, self.client_width, self.client_height = probe.client(CANVAS)
+        # The bitmap has the client area's size as the program sees it: on
+        # screen the same, unless the system shows the program stretched to
+        # the display's scale, where the program's pixels are larger.
+        self.width, self.height = probe.size(CANVAS)
         left, top, right, bottom = probe.window(CANVAS)
-        # The canvas shows its bitmap, the client area's size, stretched over
-        # a rectangle of its window's size from the client origin.
+        # The canvas shows its bitmap stretched over a rectangle of its
+        # window's size from the client origin.
         self.paint_width, self.paint_height = right - left, bottom - top
         # During a stroke the cursor is held inside the static edge.
         self.confinement = (left + 1, top + 1, right - 1, bottom - 1)
@@ -19,8 +23,10 @@ class Canvas:
         self.outside = (left - 3, top + 10)
 
     def pointer(self, bx, by):
-        """The screen point whose press or move addresses bitmap pixel (bx, by)."""
-        return self.left + bx, self.top + by
+        """The screen point whose press or move addresses bitmap pixel (bx, by):
+        the middle of the screen pixels that show that pixel of the client area."""
+        return (self.left + int((bx + 0.5) * self.client_width / self.width),
+                self.top + int((by + 0.5) * self.client_height / self.height))
 
     def shown_at(self, bx, by):
         """The screen pixel where bitmap pixel (bx, by) shows: the bitmap is
@@ -38,7 +44,7 @@ class Canvas:
         return min(int((s + 0.5) * size / paint), size - 1)
 
     def rect(self):
-        return self.left, self.top, self.left + self.width, self.top + self.height
+        return self.left, self.top, self.left + self.client_width, self.top + self.client_height
 
 
 def line_points(a, b, step=3):

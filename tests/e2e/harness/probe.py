@@ -118,6 +118,12 @@ class Probe:
         """Client area on screen: (left, top, width, height)."""
         return tuple(int(v) for v in self._known(self.ask("client %d" % control_id)).split())
 
+    def size(self, control_id):
+        """The client size as the program itself sees it: (width, height). The
+        same as the client area's on screen, unless the system shows the
+        program stretched to the display's scale (Wine 10 does, above 96 DPI)."""
+        return tuple(int(v) for v in self._known(self.ask("size %d" % control_id)).split())
+
     def centre(self, control_id):
         left, top, right, bottom = self.window(control_id)
         return (left + right) // 2, (top + bottom) // 2
