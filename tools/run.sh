@@ -99,6 +99,8 @@ cleanup() {
   if [ -n "$log" ] && [ "$keep_log" = 0 ]; then rm -f "$log"; fi
 }
 handle_interrupts
+# The run's own files: the tools' answers while it waits, the screenshot.
+state=$(mktemp -d)
 
 fail() {
   say "$*"
@@ -128,7 +130,10 @@ our_window() {
 # window_shown: whether our program's window shows (sets $window); ends the
 # run, naming the log, when the program has ended instead.
 window_shown() {
-  if window=$(our_window); then return 0; fi
+  if our_window >"$state/window"; then
+    read -r window <"$state/window"
+    return 0
+  fi
   if is_process "$program" "$program_start"; then return 1; fi
   local status=0 pid start
   wait "$program" || status=$?
@@ -158,16 +163,34 @@ start_program() {
 }
 
 # shot_painted: a picture of the dialog in $state/shot.png; whether the dialog
-# is painted whole: its palette's 144 swatches on screen, and the picture
-# alike to the one before.
+# is painted whole: its palette's 144 swatches on screen (as many colours at
+# least, the pure red, green and blue of the table's last column among them:
+# a dialog still grey has that many in its caption's smoothed letters alone),
+# and the picture alike to the one before. The picture is the screen's, cut to the window:
+# what X holds for the window itself is not what shows when Wine 10 shows the
+# program stretched to a scale (grey, there). The answers of the tools go
+# through files rather than $(...), which keeps these waits, where an
+# interrupt is most likely to come, free of command substitutions.
 previous=
 colours=0
 shot_painted() {
-  import -display "$DISPLAY" -window "$window" -depth 8 "$state/shot.png" 2>>"$log" || true
-  local current
-  current=$(md5sum <"$state/shot.png" 2>/dev/null || true)
-  colours=$(identify -format %k "$state/shot.png" 2>/dev/null || echo 0)
-  if [ "$colours" -ge 144 ] && [ "$current" = "$previous" ]; then return 0; fi
+  local geometry current=
+  colours=0
+  xwininfo -display "$DISPLAY" -id "$window" 2>>"$log" | awk '/Absolute upper-left X:/ {x = $NF}
+    /Absolute upper-left Y:/ {y = $NF} /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+    END {if (w > 0 && h > 0) printf "%dx%d+%d+%d\n", w, h, x, y}' >"$state/geometry" || true
+  read -r geometry <"$state/geometry" || return 1
+  import -display "$DISPLAY" -window root -crop "$geometry" +repage -depth 8 "$state/shot.png" 2>>"$log" || true
+  md5sum <"$state/shot.png" >"$state/md5" 2>/dev/null || true
+  read -r current <"$state/md5" || true
+  identify -format '%k\n' "$state/shot.png" >"$state/colours" 2>/dev/null || true
+  read -r colours <"$state/colours" || colours=0
+  case $colours in '' | *[!0-9]*) colours=0 ;; esac
+  convert "$state/shot.png" -unique-colors txt:- >"$state/unique" 2>/dev/null || true
+  if [ "$colours" -ge 144 ] && [ "$current" = "$previous" ] && grep -q '#FF0000' "$state/unique" &&
+    grep -q '#00FF00' "$state/unique" && grep -q '#0000FF' "$state/unique"; then
+    return 0
+  fi
   previous=$current
   return 1
 }
@@ -223,7 +246,6 @@ LINTROVE_SESSION_OWNER=$$ LINTROVE_DISPLAYS=1 run_step "$root/tools/wine-session
 session=$headless
 . "$headless/wine/session.env"
 export WINEDEBUG=fixme-all  # Wine's error messages kept in the run's log
-state=$(mktemp -d)
 start_program "starting GdipLintrove on a private Xvfb ($DISPLAY; Wine's output: $log)"
 
 # The screenshot waits for the dialog to be painted whole.
