@@ -11,6 +11,8 @@ BEGIN {
 /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; inside = 0; next }
 /^Output:$/ { getline; inside = 1; next }
 /^<end of output>$/ { inside = 0; next }
+# GoogleTest's framing lines say nothing of the failure: left out.
+inside && /^(\[(==========|----------| RUN      |  PASSED  )\]|Running main\(\) from |Note: Google Test filter = )/ { next }
 inside { kept[n % lines] = $0; n++; next }
 /^Test Passed\.$/ { name = ""; next }
 # Any other verdict after the output ("Test Failed.", a timeout, a crash).
