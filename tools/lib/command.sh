@@ -77,8 +77,17 @@ proc_start() {
 }
 
 # is_process PID START: whether PID is still the process that started at START.
+# Builtins only, no $(...): the waits ask it many times a second, and an
+# interrupt that comes while bash reads a command substitution's output can
+# find bash's parser in a state its trap cannot run in.
 is_process() {
-  [ -n "$1" ] && [ -n "$2" ] && [ "$(proc_start "$1")" = "$2" ]
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  # shellcheck disable=SC2086  # the fields after the name, split on spaces
+  set -- "$2" $stat
+  [ "${21}" = "$1" ]
 }
 
 # not_process PID START: whether that process is gone.
