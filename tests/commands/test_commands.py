@@ -270,6 +270,45 @@ class WineserverLookup(unittest.TestCase):
                     self.assertIn(place, err, "the message does not say that it looked in %s" % place)
 
 
+
+
+# --------------------------------------------------------------------------
+# How tools/wine-run.sh, through which ctest runs every Windows test, ends.
+
+
+class WineRun(unittest.TestCase):
+    def test_a_crash_in_wines_teardown_after_every_test_passed_is_the_only_crash_taken_as_a_pass(self):
+        # tools/wine-run.sh with a stand-in loader that prints a GoogleTest verdict and then ends
+        # as Wine 8's loader now and then does (SIGSEGV), or otherwise.
+        cases = [
+            ("SIGSEGV after every test passed", "echo '[  PASSED  ] 3 tests.'; kill -SEGV $$", 0, "taken as passed"),
+            ("SIGSEGV after a failure", "echo '[  PASSED  ] 2 tests.'; echo '[  FAILED  ] 1 test, listed below:'; "
+             "kill -SEGV $$", 139, "after a failure"),
+            ("SIGSEGV before the verdict", "echo '[ RUN      ] A.B'; kill -SEGV $$", 139, "before its tests' verdict"),
+            ("an exception's code after the verdict", "echo '[  PASSED  ] 1 test.'; exit 5", 5, None),
+            ("a pass", "echo '[  PASSED  ] 1 test.'", 0, None),
+        ]
+        with tempfile.TemporaryDirectory(prefix="lintrove-wine-run-") as tree:
+            os.makedirs(os.path.join(tree, "wine"))
+            for name in ("CMakeCache.txt", os.path.join("wine", "session.env")):
+                open(os.path.join(tree, name), "w").close()
+            loader = os.path.join(tree, "loader")
+            with open(loader, "w") as f:
+                f.write('#!/bin/bash\neval "$1"\n')
+            os.chmod(loader, 0o755)
+            for what, script, status, said in cases:
+                with self.subTest(what):
+                    run = subprocess.run([os.path.join(ROOT, "tools", "wine-run.sh"), "--loader=" + loader, tree,
+                                          script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         timeout=30)
+                    self.assertEqual(run.returncode, status, run.stderr)
+                    self.assertIn(script.split("'")[1], run.stdout, "the program's own output is shown")
+                    if said:
+                        self.assertIn(said, run.stderr)
+                    else:
+                        self.assertNotIn("SIGSEGV", run.stderr)
+
+
 # --------------------------------------------------------------------------
 # tools/run.sh on the build folder.
 
