@@ -166,10 +166,10 @@ start_program() {
 # is painted whole: its palette's 144 swatches on screen (as many colours at
 # least, the pure red, green and blue of the table's last column among them:
 # a dialog still grey has that many in its caption's smoothed letters alone),
-# and the picture alike to the one before. The picture is the screen's, cut to the window:
-# what X holds for the window itself is not what shows when Wine 10 shows the
-# program stretched to a scale (grey, there). The answers of the tools go
-# through files rather than $(...), which keeps these waits, where an
+# and the picture alike to the one before. The picture is the screen's, cut to
+# the window: what X holds for the window itself is not what shows when Wine
+# 10 shows the program stretched to a scale (grey, there). The tools' answers
+# go through files rather than $(...), which keeps these waits, where an
 # interrupt is most likely to come, free of command substitutions.
 previous=
 colours=0
@@ -183,10 +183,11 @@ shot_painted() {
   import -display "$DISPLAY" -window root -crop "$geometry" +repage -depth 8 "$state/shot.png" 2>>"$log" || true
   md5sum <"$state/shot.png" >"$state/md5" 2>/dev/null || true
   read -r current <"$state/md5" || true
-  identify -format '%k\n' "$state/shot.png" >"$state/colours" 2>/dev/null || true
-  read -r colours <"$state/colours" || colours=0
-  case $colours in '' | *[!0-9]*) colours=0 ;; esac
+  # One line per colour, after a heading.
   convert "$state/shot.png" -unique-colors txt:- >"$state/unique" 2>/dev/null || true
+  local unique=()
+  mapfile -t unique <"$state/unique"
+  colours=$((${#unique[@]} > 0 ? ${#unique[@]} - 1 : 0))
   if [ "$colours" -ge 144 ] && [ "$current" = "$previous" ] && grep -q '#FF0000' "$state/unique" &&
     grep -q '#00FF00' "$state/unique" && grep -q '#0000FF' "$state/unique"; then
     return 0

@@ -64,30 +64,35 @@ build_folder() {
   realpath -m -- "${LINTROVE_BUILD:-$1/build}"
 }
 
-# proc_start PID: when the process started (clock ticks since boot), or nothing
-# when there is no such process. With the pid it names one process for good:
-# a pid can be used again, this pair cannot.
-proc_start() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  stat=${stat##*) }
-  # shellcheck disable=SC2086  # the fields after the name, split on spaces
-  set -- $stat
-  echo "${20}"
-}
-
-# is_process PID START: whether PID is still the process that started at START.
+# read_start PID: sets $process_start to when the process started (clock ticks
+# since boot), or to nothing when there is no such process. With the pid it
+# names one process for good: a pid can be used again, this pair cannot.
 # Builtins only, no $(...): the waits ask it many times a second, and an
 # interrupt that comes while bash reads a command substitution's output can
 # find bash's parser in a state its trap cannot run in.
-is_process() {
-  [ -n "$1" ] && [ -n "$2" ] || return 1
+read_start() {
   local stat
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  process_start=
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   stat=${stat##*) }
   # shellcheck disable=SC2086  # the fields after the name, split on spaces
-  set -- "$2" $stat
-  [ "${21}" = "$1" ]
+  set -- $stat
+  process_start=${20}
+}
+
+# proc_start PID: the same, printed.
+proc_start() {
+  local process_start
+  read_start "$1"
+  echo "$process_start"
+}
+
+# is_process PID START: whether PID is still the process that started at START.
+is_process() {
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  local process_start
+  read_start "$1"
+  [ "$process_start" = "$2" ]
 }
 
 # not_process PID START: whether that process is gone.
