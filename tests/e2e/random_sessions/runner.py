@@ -133,11 +133,22 @@ class Runner:
             s.move(*point)
         s.release()
         position = self.probe.pos()
-        if direction > 0 and position < before or direction < 0 and position > before \
-                or direction == 0 and position != before:
+        if direction > 0 and position < before or direction < 0 and position > before:
             raise self.diverged("pos", "the slider moved the wrong way for a drag by %+d from %d" % (direction, before),
-                                "%s %d" % ({1: "at least", -1: "at most", 0: "exactly"}[(direction > 0) - (direction < 0)],
-                                           before), position)
+                                "%s %d" % ("at least" if direction > 0 else "at most", before), position)
+        if direction == 0:
+            # A drag that ends where it began leaves the slider at the
+            # trackbar's reading of the press point's row: a move that reaches
+            # it while it holds the capture (the drag's own, or the one Wine
+            # sends at the press) sets the position the row stands for, which
+            # can be off from the thumb's own by the rounding of one row. Its
+            # track, more than half its height in the program's own pixels,
+            # spans at most 2 * 255 / height positions a row.
+            height = self.probe.size(ALPHA_TRACK)[1]
+            rounding = -(-2 * 255 // height)
+            if abs(position - before) > rounding:
+                raise self.diverged("pos", "the slider moved for a drag by +0 from %d" % before,
+                                    "within %d of %d (one row of the track)" % (rounding, before), position)
         self.model.slider_released(position)
 
     def do_drag(self, offsets):
