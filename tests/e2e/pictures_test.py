@@ -68,7 +68,7 @@ class Screenshots(unittest.TestCase):
                 self.assertEqual((shot.width, shot.height), (3, 2))
                 self.assertEqual(shot.pixel(2, 0), (7, 8, 9))
                 self.assertEqual(shot.pixel(0, 1), (100, 0, 200))
-                self.assertEqual(bytes(shot.data), pixels)
+                self.assertEqual(shot.image().tobytes(), pixels)
 
     def test_a_cut_short_or_foreign_screenshot_is_refused_not_read_short(self):
         ppm = magick("convert", "-size", "20x10", "xc:#336699", "-depth", "8", "ppm:-")
@@ -78,7 +78,7 @@ class Screenshots(unittest.TestCase):
                     Shot.read(blob)
 
     def test_crops_and_enlargements_repeat_each_screen_pixel_exactly(self):
-        shot = Shot(7, 5, bytes(c for y in range(5) for x in range(7) for c in (x * 30, y * 50, x * y)))
+        shot = Shot.from_rgb(7, 5, bytes(c for y in range(5) for x in range(7) for c in (x * 30, y * 50, x * y)))
         for rect, scale in [((0, 0, 7, 5), 1), ((2, 1, 5, 4), 1), ((2, 1, 5, 4), 6), ((6, 4, 7, 5), 3)]:
             with self.subTest(rect=rect, scale=scale):
                 image = shot.image(rect, scale)
@@ -91,7 +91,7 @@ class Screenshots(unittest.TestCase):
             shot.image((5, 0, 8, 5))
 
     def test_a_kept_screenshot_holds_the_part_of_its_crop_on_the_screen(self):
-        shot = Shot(7, 5, bytes(c for y in range(5) for x in range(7) for c in (x * 30, y * 50, 9)))
+        shot = Shot.from_rgb(7, 5, bytes(c for y in range(5) for x in range(7) for c in (x * 30, y * 50, 9)))
         with tempfile.TemporaryDirectory(prefix="lintrove-pictures-") as shots:
             saved = dict(harness.CONFIG)
             harness.CONFIG["shots"] = shots

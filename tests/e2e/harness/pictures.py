@@ -78,9 +78,9 @@ def check_shows(path, images):
             what = "frame %d of %s as ImageMagick shows it: its screenshot" % (i, name)
             if (seen.width, seen.height) != image.size:
                 raise Failure(what + "'s size", image.size, (seen.width, seen.height))
-            wanted = image.tobytes()
-            if seen.data != wanted:
-                first = next(j for j in range(0, len(wanted), 3) if seen.data[j:j + 3] != wanted[j:j + 3]) // 3
+            wanted, shown = image.tobytes(), seen.image().tobytes()
+            if shown != wanted:
+                first = next(j for j in range(0, len(wanted), 3) if shown[j:j + 3] != wanted[j:j + 3]) // 3
                 at = (first % image.width, first // image.width)
                 raise Failure(what, tuple(wanted[3 * first:3 * first + 3]), seen.pixel(*at), at="pixel %s" % (at,))
 

@@ -17,29 +17,33 @@ BLACK = (0, 0, 0)
 
 
 class Shot:
-    """A screen's pixels: width, height and data, the RGB bytes row by row."""
+    """A screen's pixels, held as a Pillow RGB image."""
 
-    def __init__(self, width, height, data):
-        self.width = width
-        self.height = height
-        self.data = data
+    def __init__(self, image):
+        if image.mode != "RGB":
+            raise ValueError("a %s picture of mode %s, not 8-bit RGB" % (image.format, image.mode))
+        self.width, self.height = image.size
+        self._image = image
+        self._pixels = image.load()
 
     @classmethod
     def read(cls, picture):
         """The Shot of a picture file's bytes (ImageMagick's PPM), as Pillow
-        reads it; ValueError unless it is an 8-bit RGB picture."""
+        reads it; ValueError unless it is a whole RGB picture."""
         try:
             image = Image.open(io.BytesIO(picture))
             image.load()
         except OSError as unread:
             raise ValueError("not a picture Pillow reads (%d bytes): %s" % (len(picture), unread))
-        if image.mode != "RGB":
-            raise ValueError("a %s picture of mode %s, not 8-bit RGB" % (image.format, image.mode))
-        return cls(image.width, image.height, image.tobytes())
+        return cls(image)
+
+    @classmethod
+    def from_rgb(cls, width, height, data):
+        """A made-up screen: its RGB bytes row by row."""
+        return cls(Image.frombytes("RGB", (width, height), bytes(data)))
 
     def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.data[i:i + 3])
+        return self._pixels[x, y]
 
     def near(self, x, y, colour, tolerance=0, radius=1):
         """Whether some pixel within radius of (x, y) matches colour within tolerance per channel."""
@@ -66,7 +70,9 @@ class Shot:
     def rgb_rows(self, rect):
         """The RGB bytes of each row of a rectangle (left, top, right, bottom) of the screen."""
         left, top, right, bottom = rect
-        return [bytes(self.data[(y * self.width + left) * 3:(y * self.width + right) * 3]) for y in range(top, bottom)]
+        data = self._image.crop(rect).tobytes()
+        row = (right - left) * 3
+        return [data[i:i + row] for i in range(0, len(data), row)]
 
     def image(self, rect=None, scale=1):
         """A rectangle (left, top, right, bottom; the whole screen if None) as
@@ -76,7 +82,7 @@ class Shot:
         if not (0 <= left < right <= self.width and 0 <= top < bottom <= self.height):
             raise ValueError("the rectangle %s is not within the %d x %d screen"
                              % ((left, top, right, bottom), self.width, self.height))
-        image = Image.frombytes("RGB", (self.width, self.height), bytes(self.data)).crop((left, top, right, bottom))
+        image = self._image.crop((left, top, right, bottom))
         if scale > 1:
             image = image.resize((image.width * scale, image.height * scale), NEAREST)
         return image
