@@ -22,7 +22,7 @@ run_set=(
 )
 test_set=(
   g++ clang lld libclang-rt-dev googletest libgtest-dev
-  fonts-liberation xdotool xauth optipng gifsicle unzip
+  fonts-liberation xdotool xauth python3-pil gifsicle unzip
 )
 bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)
 
@@ -43,8 +43,8 @@ those that are missing only; quiet when none is. The sets:
 $(package_list "${run_set[@]}")
   test   run, and what the tests add (tools/test.sh): the native compilers
          and sanitizer runtimes, clang for the fuzzers and the clang trees,
-         lld for the clang trees, GoogleTest, xdotool, unzip, optipng and
-         gifsicle for the pictures:
+         lld for the clang trees, GoogleTest, xdotool, unzip, and Pillow
+         (python3-pil) and gifsicle for the pictures:
 $(package_list "${test_set[@]}")
   bench  run, and what the benchmarks add (bench/run.sh): the native
          compiler, GoogleTest, Google Benchmark, SDL2:

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
 from harness import (CANVAS, WHITE, Failure, Hex, Probe, Session,  # noqa: E402
-                     everywhere, off, oracle, write_png)
+                     everywhere, off, oracle, write_gif, write_png)
 from oracle import swatch_word, with_alpha  # noqa: E402
 
 # The presets top to bottom: label, button, where it puts the slider, what the field shows.
@@ -37,7 +37,6 @@ HELD_SWATCH = (0, 4)  # and of the held stroke's
 TOLERANCE = 2  # per channel, screen against the word over white
 PICTURES_BUDGET = 1_500_000
 ANIMATION_BUDGET = 400_000
-TOOL_TIMEOUT = 300  # seconds for one optipng, convert or gifsicle
 
 
 # --------------------------------------------------------------------------
@@ -107,11 +106,6 @@ def rect_points(x0, y0, x1, y1):
 # Pictures.
 
 
-def colours_in(shot, rect):
-    left, top, right, bottom = rect
-    return {shot.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
-
-
 class Pictures:
     def __init__(self, folder):
         self.folder = folder
@@ -119,41 +113,13 @@ class Pictures:
         self.names = []
 
     def png(self, name, shot, rect, scale=1):
-        path = os.path.join(self.folder, name)
-        write_png(path, *shot.png_rows(rect, scale))
-        subprocess.run(["optipng", "-quiet", "-o5", "-strip", "all", path], check=True, timeout=TOOL_TIMEOUT)
+        write_png(os.path.join(self.folder, name), shot.image(rect, scale))
         self.names.append(name)
         return name
 
     def gif(self, name, frames):
-        """An endless animation of frames [(shot, rect, hundredths of a second)].
-        GIF holds 256 colours a frame: a frame with more would be quantised, so it fails."""
-        work = tempfile.mkdtemp(prefix="frames-", dir=self.folder)
-        try:
-            args = ["gifsicle", "-O3", "--loopcount=forever"]
-            for i, (shot, rect, delay) in enumerate(frames):
-                count = len(colours_in(shot, rect))
-                if count > 256:
-                    raise Failure("animation frame %d has %d colours, more than a GIF frame holds" % (i, count))
-                png = os.path.join(work, "%02d.png" % i)
-                write_png(png, *shot.png_rows(rect))
-                # ImageMagick dithers even a frame of a dozen colours unless told not to.
-                subprocess.run([harness.imagemagick("convert"), png, "+dither", png[:-4] + ".gif"], check=True,
-                               timeout=TOOL_TIMEOUT)
-                args += ["--delay", str(delay), png[:-4] + ".gif"]
-            path = os.path.join(self.folder, name)
-            with open(path, "wb") as out:
-                subprocess.run(args, check=True, stdout=out, timeout=TOOL_TIMEOUT)
-            # Each frame as a viewer shows it must be the screenshot, pixel for pixel.
-            subprocess.run([harness.imagemagick("convert"), path, "-coalesce", os.path.join(work, "shown-%02d.ppm")],
-                           check=True, timeout=TOOL_TIMEOUT)
-            for i, (shot, rect, _) in enumerate(frames):
-                with open(os.path.join(work, "shown-%02d.ppm" % i), "rb") as f:
-                    shown = harness.parse_ppm(f.read())
-                if shown.data != b"".join(shot.rgb_rows(rect)):
-                    raise Failure("frame %d of %s does not show its screenshot exactly" % (i, name))
-        finally:
-            shutil.rmtree(work)
+        """An endless animation of frames [(shot, rect, hundredths of a second)]."""
+        write_gif(os.path.join(self.folder, name), [(shot.image(rect), delay) for shot, rect, delay in frames])
         self.names.append(name)
         return name
 
@@ -661,10 +627,11 @@ stroke would not store what it was given.
 `docs/make/alpha-guide.sh` regenerates this page and everything in `docs/alpha/` (or
 `docs/make/alpha-guide.sh DIR` writes them into another folder); `tools/test.sh` runs the same
 generator into a scratch folder of the build tree, so a change that breaks a picture or a number
-fails the tests. The pictures are PNG screenshots compressed with `optipng`, enlargements repeat
-each pixel, and the animation is a GIF of at most 256 colours a frame, so no picture is resampled or
-dithered. The benchmark's times are this machine's, under Wine, and change from run to run; the
-words do not.
+fails the tests. The pictures are PNG screenshots (with a palette of their own colours where they
+have at most 256), enlargements repeat each pixel, and the animation is a GIF whose every frame has
+the palette of its own colours, at most 256; each picture is read back with ImageMagick and must
+show its screenshots pixel for pixel, so no picture is resampled or dithered. The benchmark's times
+are this machine's, under Wine, and change from run to run; the words do not.
 
 {size_table}
 """

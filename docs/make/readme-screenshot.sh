@@ -27,4 +27,3 @@ prepare_tree test win32 GdipLintrove cursors lintrove_probe
 say "drawing the picture (about half a minute)"
 run_in_session python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" --shots "$tree/readme-screenshot-shots"
-optipng -quiet -o5 -strip all "$out"

@@ -69,9 +69,10 @@ def main():
         s.activate()
         shot = s.expect_screen(shows([canvas.shown_at(190, 195)], WHITE, radius=0), "the eraser stroke white",
                                "no-eraser", keep=False)
-        path = s.save("screenshot", shot)
+        # Written beside the screenshots and checked, then moved into place.
+        path = harness.write_png(os.path.join(shots, "screenshot.png"), shot.image(s.dialog_crop()))
         os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        os.replace(path, args.out)
+        shutil.move(path, args.out)
         print("wrote", args.out)
     shutil.rmtree(shots)
     return 0

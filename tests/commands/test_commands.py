@@ -25,7 +25,8 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import focus_dialog_window  # noqa: E402
+from harness import Shot, focus_dialog_window  # noqa: E402
+from harness.pillow import Image  # noqa: E402
 BUILD = None  # set by main()
 
 # Bounds that only keep a broken run from hanging the suite; nothing is timed.
@@ -419,10 +420,8 @@ class Xvfb:
         ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
                               "%dx3+%d+%d" % (right - left, left, y - 1), "-depth", "8", "ppm:-"],
                              check=True, stdout=subprocess.PIPE, timeout=60).stdout
-        width = right - left
-        data = ppm[-width * 3 * 3:]
-        return [x for x in range(width)
-                if any(max(data[(row * width + x) * 3:(row * width + x) * 3 + 3]) < 100 for row in range(3))]
+        shot = Shot.read(ppm)
+        return [x for x in range(shot.width) if any(max(shot.pixel(x, row)) < 100 for row in range(shot.height))]
 
     def close(self):
         self.process.terminate()
@@ -494,10 +493,10 @@ class RunCommand(unittest.TestCase):
                                     else "GdipLintrove-screenshot.png")
                 self.assertIn("screenshot saved to %s" % shot, out)
                 self.assertGreater(os.path.getmtime(shot), started, "%s was not written by this run" % shot)
-                with open(shot, "rb") as f:
-                    head = f.read(24)
-                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
-                size = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+                with Image.open(shot) as picture:
+                    picture.load()  # the whole picture, not its header alone
+                    kind, size = picture.format, picture.size
+                self.assertEqual(kind, "PNG", "%s is no PNG" % shot)
                 # The dialog's client area is 696 x 406; the frame Wine draws comes around it.
                 self.assertTrue(size[0] > 696 and size[1] > 406, "%s is %d x %d" % ((shot,) + size))
                 waited += "waiting for it to end" in err

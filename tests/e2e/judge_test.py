@@ -40,7 +40,7 @@ class Judgement(unittest.TestCase):
             self.assertIn(part, message)
 
     def test_a_screen_check_that_never_holds_names_the_pixel_both_colours_and_keeps_the_shot(self):
-        grey = screen.Shot(8, 6, bytes([0x80] * (8 * 6 * 3)))
+        grey = screen.Shot.from_rgb(8, 6, bytes([0x80] * (8 * 6 * 3)))
         original = session.grab
         session.grab = lambda: grey
         try:

@@ -6,13 +6,16 @@ stand on, one concern a module:
   judge        the one Failure, expect and the one waiting loop (poll) with its waits; fmt, Hex
   probe        the probe that reads the running program from outside
   xinput       real X input (xdotool), each call with a deadline
-  screen       screenshots (import, with a deadline), PNG writing, checks of a shot
+  pillow       Pillow, imported here alone: an interpreter without it stops, naming both
+  screen       screenshots (import, with a deadline, read with Pillow), checks of a shot
+  pictures     the docs' exact PNGs and GIFs (Pillow), each read back by ImageMagick
   canvas       where a bitmap pixel is pressed and where it shows; points along a stroke
   control_ids  the dialog's control ids
   session      the program and one Session of it, used by everything that drives it
   unit         LintroveTest, the unittest base class of the e2e tests
 """
 
+from . import pillow  # noqa: F401  (first: without Pillow the import stops here)
 from .canvas import Canvas, line_points, polyline_points  # noqa: F401
 from .command import configure_from, parser  # noqa: F401
 from .config import (CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle,  # noqa: F401
@@ -21,8 +24,9 @@ from .control_ids import (ALPHA_EDIT, ALPHA_GROUP, ALPHA_TRACK, CANVAS, CHECK_GD
                           PCT50, PCT75, TRNS)
 from .judge import Failure, Hex, expect, fmt, poll, wait_for, wait_until  # noqa: F401
 from .probe import Probe  # noqa: F401
+from .pictures import write_gif, write_png  # noqa: F401
 from .screen import (BLACK, WHITE, Miss, Shot, all_of, distance, everywhere, grab, imagemagick,  # noqa: F401
-                     nowhere_darker, off, parse_ppm, shows, somewhere_darker, write_png)
+                     nowhere_darker, off, shows, somewhere_darker)
 from .session import Program, Session  # noqa: F401
 from .unit import LintroveTest, copy_exe_alone  # noqa: F401
 from . import xinput  # noqa: F401

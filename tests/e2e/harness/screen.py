@@ -1,29 +1,49 @@
-"""Screenshots of the session's root window, read as 8-bit RGB, and the
-checks a test makes of them. A check is a function of a Shot that gives None
-when it holds, or a Miss: the first screen pixel where it does not, with the
-colour seen there and the colour expected."""
+"""Screenshots of the session's root window, taken by ImageMagick's import
+and read with Pillow as 8-bit RGB, and the checks a test makes of them. A
+check is a function of a Shot that gives None when it holds, or a Miss: the
+first screen pixel where it does not, with the colour seen there and the
+colour expected."""
 
+import io
 import os
-import struct
 import subprocess
-import zlib
 
 from .config import CONFIG, X_TIMEOUT, session_env
 from .judge import Failure
+from .pillow import NEAREST, Image
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 
 
 class Shot:
-    def __init__(self, width, height, data):
-        self.width = width
-        self.height = height
-        self.data = data
+    """A screen's pixels, held as a Pillow RGB image."""
+
+    def __init__(self, image):
+        if image.mode != "RGB":
+            raise ValueError("a %s picture of mode %s, not 8-bit RGB" % (image.format, image.mode))
+        self.width, self.height = image.size
+        self._image = image
+        self._pixels = image.load()
+
+    @classmethod
+    def read(cls, picture):
+        """The Shot of a picture file's bytes (ImageMagick's PPM), as Pillow
+        reads it; ValueError unless it is a whole RGB picture."""
+        try:
+            image = Image.open(io.BytesIO(picture))
+            image.load()
+        except OSError as unread:
+            raise ValueError("not a picture Pillow reads (%d bytes): %s" % (len(picture), unread))
+        return cls(image)
+
+    @classmethod
+    def from_rgb(cls, width, height, data):
+        """A made-up screen: its RGB bytes row by row."""
+        return cls(Image.frombytes("RGB", (width, height), bytes(data)))
 
     def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.data[i:i + 3])
+        return self._pixels[x, y]
 
     def near(self, x, y, colour, tolerance=0, radius=1):
         """Whether some pixel within radius of (x, y) matches colour within tolerance per channel."""
@@ -50,25 +70,34 @@ class Shot:
     def rgb_rows(self, rect):
         """The RGB bytes of each row of a rectangle (left, top, right, bottom) of the screen."""
         left, top, right, bottom = rect
-        return [bytes(self.data[(y * self.width + left) * 3:(y * self.width + right) * 3]) for y in range(top, bottom)]
+        data = self._image.crop(rect).tobytes()
+        row = (right - left) * 3
+        return [data[i:i + row] for i in range(0, len(data), row)]
 
-    def png_rows(self, rect, scale=1):
-        """(width, height, filtered PNG rows) of a rectangle, each pixel repeated
-        scale times both ways: a nearest-neighbour enlargement."""
-        left, top, right, bottom = rect
-        rows = []
-        for line in self.rgb_rows(rect):
-            wide = b"".join(line[i:i + 3] * scale for i in range(0, len(line), 3)) if scale > 1 else line
-            rows += [b"\x00" + wide] * scale
-        return (right - left) * scale, (bottom - top) * scale, b"".join(rows)
+    def image(self, rect=None, scale=1):
+        """A rectangle (left, top, right, bottom; the whole screen if None) as
+        a Pillow RGB image, each pixel repeated scale times both ways: a
+        nearest-neighbour enlargement."""
+        left, top, right, bottom = rect or (0, 0, self.width, self.height)
+        if not (0 <= left < right <= self.width and 0 <= top < bottom <= self.height):
+            raise ValueError("the rectangle %s is not within the %d x %d screen"
+                             % ((left, top, right, bottom), self.width, self.height))
+        image = self._image.crop((left, top, right, bottom))
+        if scale > 1:
+            image = image.resize((image.width * scale, image.height * scale), NEAREST)
+        return image
 
     def save(self, name, crop=None):
-        """Keeps the screenshot as SHOTS/name.png; crop = (left, top, right, bottom)."""
+        """Keeps the screenshot as SHOTS/name.png; crop = (left, top, right,
+        bottom), of which the part on the screen is kept (the whole screen
+        when none of it is)."""
         left, top, right, bottom = crop if crop else (0, 0, self.width, self.height)
         rect = (max(0, left), max(0, top), min(self.width, right), min(self.height, bottom))
+        if rect[0] >= rect[2] or rect[1] >= rect[3]:
+            rect = None
         path = os.path.join(CONFIG["shots"], name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_png(path, *self.png_rows(rect))
+        self.image(rect).save(path, "PNG")
         return path
 
 
@@ -120,41 +149,10 @@ def grab():
         raise Failure("%s failed with exit code %d: %s"
                       % (" ".join(command), run.returncode, run.stderr.decode("utf-8", "replace").strip()),
                       kind="harness")
-    return parse_ppm(run.stdout)
-
-
-def parse_ppm(blob):
-    # P6, then width, height and maxval, each after whitespace or comments.
-    fields = []
-    i = 2
-    if blob[:2] != b"P6":
-        raise ValueError("not a binary PPM")
-    while len(fields) < 3:
-        while blob[i:i + 1].isspace():
-            i += 1
-        if blob[i:i + 1] == b"#":
-            while blob[i:i + 1] not in (b"\n", b""):
-                i += 1
-            continue
-        start = i
-        while not blob[i:i + 1].isspace():
-            i += 1
-        fields.append(int(blob[start:i]))
-    width, height, maxval = fields
-    if maxval != 255:
-        raise ValueError("expected 8-bit samples, got maxval %d" % maxval)
-    data = blob[i + 1:i + 1 + width * height * 3]
-    return Shot(width, height, data)
-
-
-def write_png(path, width, height, filtered_rows):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(filtered_rows, 9))
-                + chunk(b"IEND", b""))
+    try:
+        return Shot.read(run.stdout)
+    except ValueError as unread:
+        raise Failure("%s gave no screenshot: %s" % (" ".join(command), unread), kind="harness")
 
 
 # --------------------------------------------------------------------------
