@@ -24,7 +24,7 @@
 #include "app/startup.h"
 #include "palette/swatches.h"
 #include "platform/bitmaps.h"
-#include "platform/shared_handles.h"
+#include "canvas/colour_slot.h"
 #include "raster/draw_line.h"
 #include "res/resource.h"
 #include "tests/support/dialog_support.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "platform/shared_handles.h"
+#include "canvas/colour_slot.h"
 #include "tests/oracle/facts.h"
 #include "tests/oracle/line_model.h"
 #include "tests/robust/guarded_bitmaps.h"

@@ -1,7 +1,8 @@
 #include "tests/win32/support/test_support.h"
 
 #include "platform/bitmaps.h"
-#include "platform/shared_handles.h"
+#include "canvas/colour_slot.h"
+#include "palette/alpha_slider.h"
 #include "tests/oracle/facts.h"
 
 Pixels ReadBitmapPixels(GpBitmap* bitmap, expect::Caller caller) {
