@@ -1,8 +1,9 @@
-// The one wait of the C++ Wine tests: until a condition holds, with a
-// deadline, and a result that says what was waited for when it did not come;
-// and the one pump of this thread's messages, which a wait may run between
-// its looks. <windows.h> only, so that the carrier DLL of the robustness tests
-// uses it too.
+// The one wait of the C++ Wine tests for a condition: until it holds, with a
+// deadline, and a result that says what was waited for when it did not come
+// (what the kernel signals, a thread's, a process's or an event's end, is
+// waited for with WaitForSingleObject itself); and the one pump of this
+// thread's messages, which a wait may run between its looks. <windows.h>
+// only, so that the carrier DLL of the robustness tests uses it too.
 //
 //   const Waited shown = WaitUntil("the program's dialog", 30000, [&] { return Dialog() != nullptr; });
 //   ASSERT_TRUE(shown) << shown.failure;
