@@ -1,7 +1,8 @@
 #include "app/main_dialog.h"
 
 #include "app/alpha.h"
-#include "platform/shared_handles.h"
+#include "canvas/colour_slot.h"
+#include "palette/alpha_slider.h"
 #include "res/resource.h"
 #include "version/version_report.h"
 
@@ -26,29 +27,26 @@ void ShowSliderAlpha(HWND dialog) {
 
 namespace {
 
+// The slider starts at its top, and the field shows that position's alpha.
+const std::uint32_t kStartPosition = 0;
+
 void OnInitDialog(HWND dialog) {
     hCanvas = GetDlgItem(dialog, IDC_CANVAS);
     hTrackbar = GetDlgItem(dialog, IDC_ALPHATRACK);
     SendMessageW(hTrackbar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 255));
-    SendMessageW(hTrackbar, TBM_SETPOS, TRUE, 0);
-    SetDlgItemInt(dialog, IDC_ALPHAEDIT, 255, TRUE);
+    SendMessageW(hTrackbar, TBM_SETPOS, TRUE, static_cast<LPARAM>(kStartPosition));
+    SetDlgItemInt(dialog, IDC_ALPHAEDIT, AlphaFromPosition(kStartPosition), TRUE);
     WriteColourSlot(hCanvas, kOpaqueBlack);
 }
 
-// Only the id counts: Enter (IDOK) and Esc (IDCANCEL) have no action and are
-// swallowed, so neither ends the dialog.
+// Only the id counts. Every id but "Check GDI+" goes to ApplyPreset, which
+// knows the presets' ids and does nothing for any other: Enter (IDOK) and Esc
+// (IDCANCEL) have no action and are swallowed, so neither ends the dialog.
 void OnCommand(HWND dialog, int id) {
-    switch (id) {
-        case IDC_CHECKGDIP:
-            ShowGdiplusVersion();
-            break;
-        case IDC_OPQ:
-        case IDC_75PCT:
-        case IDC_50PCT:
-        case IDC_25PCT:
-        case IDC_TRNS:
-            ApplyPreset(dialog, id);
-            break;
+    if (id == IDC_CHECKGDIP) {
+        ShowGdiplusVersion();
+    } else {
+        ApplyPreset(dialog, id);
     }
 }
 

@@ -24,11 +24,10 @@
 #include "app/startup.h"
 #include "palette/swatches.h"
 #include "platform/bitmaps.h"
-#include "platform/shared_handles.h"
 #include "raster/draw_line.h"
-#include "res/resource.h"
-#include "tests/support/dialog_support.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/gdip_census.h"
+#include "tests/support/wait.h"
 
 // ---- allocation counters -------------------------------------------------
 
@@ -156,18 +155,16 @@ const double kRepaintBudgetUs = 6944.4;  // a 144 Hz display
 
 // ---- the dialog ------------------------------------------------------------
 
-HWND OpenDialog() {
-    HWND dialog = OpenMainDialog().dialog;
-    if (dialog == nullptr) {
+DialogWindows OpenDialog() {
+    const DialogWindows windows = OpenMainDialog();
+    if (windows.dialog == nullptr) {
         std::fprintf(stderr, "stroke_bench: the dialog could not be made (error %lu)\n", GetLastError());
         std::exit(1);
     }
-    ShowWindow(dialog, SW_SHOW);
+    ShowWindow(windows.dialog, SW_SHOW);
     PumpMessagesFor(300);  // it shows and paints itself
-    return dialog;
+    return windows;
 }
-
-void CloseDialog(HWND dialog) { DestroyMainDialog(MainDialogWindows(dialog)); }
 
 LPARAM PointParam(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
@@ -225,13 +222,8 @@ GpBitmap* BitmapFromGraphics(INT width, INT height) {
 void InfoWordsKept(GpBitmap* bitmap, const char* canvasName) {
     for (ColourWord word : {0x7F336699u, 0x00336699u}) {
         DrawLine(bitmap, 0, 0, 0, 0, word);
-        ColourWord kept = 0;
-        BitmapData data;
-        if (LockWholeBitmap(bitmap, kLockRead, &data)) {
-            const Surface surface = SurfaceOf(data);
-            kept = ReadPixel(0, 0, surface.scan0, surface.stride);
-            UnlockBitmap(bitmap, &data);
-        }
+        Pixels pixels;
+        const ColourWord kept = CopyBitmapPixels(bitmap, &pixels) ? pixels.at(0, 0) : 0;
         char key[96];
         std::snprintf(key, sizeof(key), "word 0x%08X read back, %s", static_cast<unsigned>(word), canvasName);
         Info(key, "0x%08X", static_cast<unsigned>(kept));
@@ -272,9 +264,10 @@ const size_t kRepaints = 200;
 const size_t kPicks = 300;
 
 void MeasureAsBuilt() {
-    HWND dialog = OpenDialog();
-    HWND canvas = hCanvas;
-    HWND palette = GetDlgItem(dialog, IDC_PALETTE);
+    const DialogWindows windows = OpenDialog();
+    HWND dialog = windows.dialog;
+    HWND canvas = windows.canvas;
+    HWND palette = windows.palette;
     const SIZE canvasSize = ClientSize(canvas);
     const SIZE paletteSize = ClientSize(palette);
     RECT units = {0, 0, 4, 8};
@@ -355,26 +348,26 @@ void MeasureAsBuilt() {
     for (size_t i = 0; i < kPicks; ++i) {
         const LONG column = static_cast<LONG>(i % kSwatchColumns);
         const LONG row = static_cast<LONG>((i / kSwatchColumns) % kSwatchRows);
-        PutCursorOnSwatch(palette, column, row);
         const POINT at = SwatchCentre(column, row);
+        PutCursorAt(palette, at);
         const LONGLONG start = Now();
         SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(at.x, at.y));
         picks.Add(Now() - start);
-        if (ReadColourSlot(canvas) == SwatchColour(column, row)) ++rightColour;
+        if (ColourSlotOf(windows) == SwatchColour(column, row)) ++rightColour;
     }
     Row("palette pick", picks, kMoveBudgetUs, "SetCursorPos untimed; WM_LBUTTONDOWN: read lock, 1 px, colour slot");
     Info("picks that stored their swatch", "%u/%u", static_cast<unsigned>(rightColour),
          static_cast<unsigned>(kPicks));
     InfoWordsKept(BitmapOf(canvas), "as built");
 
-    CloseDialog(dialog);
+    DestroyMainDialog(windows);
 }
 
 void MeasurePremultiplied() {
     MakeBitmapsWith(BitmapFromGraphics);
-    HWND dialog = OpenDialog();
+    const DialogWindows windows = OpenDialog();
     MakeBitmapsWith(nullptr);
-    HWND canvas = hCanvas;
+    HWND canvas = windows.canvas;
     const SIZE canvasSize = ClientSize(canvas);
     Info("canvas bitmap (premultiplied)", "%s", FormatName(BitmapOf(canvas)));
 
@@ -389,7 +382,7 @@ void MeasurePremultiplied() {
     Info("allocations in 1000 moves, premultiplied (gdiplus.dll HeapAlloc)", "%ld", moveAllocations.gdiplus);
     InfoWordsKept(BitmapOf(canvas), "premultiplied");
 
-    CloseDialog(dialog);
+    DestroyMainDialog(windows);
 }
 
 // The counters must see what they claim to: one malloc and one new here, and

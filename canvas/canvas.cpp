@@ -1,8 +1,8 @@
 #include "canvas/canvas.h"
 
+#include "canvas/colour_slot.h"
 #include "canvas/stroke.h"
 #include "platform/bitmaps.h"
-#include "platform/shared_handles.h"
 #include "raster/draw_line.h"
 #include "raster/raster.h"
 

@@ -33,9 +33,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_library(lintrove_win STATIC
   platform/bitmaps.cpp
-  platform/shared_handles.cpp
   raster/draw_line.cpp
+  canvas/colour_slot.cpp
   canvas/canvas.cpp
+  palette/alpha_slider.cpp
   palette/palette.cpp
   version/version_report.cpp
   app/main_dialog.cpp

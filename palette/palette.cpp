@@ -1,8 +1,9 @@
 #include "palette/palette.h"
 
+#include "canvas/colour_slot.h"
+#include "palette/alpha_slider.h"
 #include "palette/swatches.h"
 #include "platform/bitmaps.h"
-#include "platform/shared_handles.h"
 #include "raster/raster.h"
 
 namespace {

@@ -38,6 +38,12 @@
 //   letgo               lets a held GUI thread go on: "ok"
 //   quit
 //
+// Each command is a row of one table (kCommands): its name, what it takes,
+// whether it needs the dialog, and its handler. A command given other
+// arguments than it takes answers "error usage: NAME ARGUMENTS"; one that
+// needs the dialog answers "none" while there is none, and one of ID while the
+// dialog has no such control; any other command "error unknown command".
+//
 // Reading only: it sends WM_GETTEXT, TBM_GETPOS and WM_NCHITTEST, which change
 // nothing, and the hook's lock of the canvas bitmap is a read lock.
 //
@@ -186,37 +192,130 @@ CanvasWordsReader& WordsReader() {
     return reader;
 }
 
-std::string WordsAnswer(HWND dialog, const std::string& command, const std::string& argument) {
-    std::vector<POINT> points;
-    const char* text = argument.c_str();
-    for (;;) {
-        long x = 0, y = 0;
-        int used = 0;
-        if (std::sscanf(text, " %ld %ld%n", &x, &y, &used) != 2) break;
-        points.push_back(POINT{x, y});
-        text += used;
+// ---- the commands ------------------------------------------------------------
+
+// What a command is given, its argument read as its usage says.
+struct Asked {
+    HWND dialog;                  // the main dialog, or null when it is not there
+    HWND control;                 // ID's control, for the commands that take one
+    std::vector<POINT> points;    // X Y pairs, for the commands that take them
+    std::string text;             // the rest of the line, for the commands that take it
+};
+
+typedef std::string (*Handler)(const Asked& asked);
+
+// What a command takes after its name.
+enum class Takes {
+    Nothing,
+    Control,  // ID: a control of the dialog (0: the dialog itself)
+    Point,    // X Y
+    Points,   // X Y [X Y ...]
+    Text,     // the rest of the line, spaces and all
+};
+
+struct Command {
+    const char* name;
+    Takes takes;
+    const char* usage;  // the arguments as the usage error names them
+    bool needsDialog;   // answered "none" without the main dialog
+    Handler answer;
+};
+
+std::string Rectangle(const RECT& r) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+    return line;
+}
+
+std::string AnswerDialog(const Asked& asked) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(asked.dialog, &pid);
+    char line[64];
+    std::snprintf(line, sizeof line, "%llu %lu", HandleNumber(asked.dialog), static_cast<unsigned long>(pid));
+    return line;
+}
+
+std::string AnswerExists(const Asked& asked) { return asked.dialog != nullptr ? "1" : "0"; }
+
+std::string AnswerWindow(const Asked& asked) {
+    RECT r = {};
+    GetWindowRect(asked.control, &r);
+    return Rectangle(r);
+}
+
+std::string AnswerClient(const Asked& asked) {
+    RECT r = {};
+    GetClientRect(asked.control, &r);
+    POINT origin = {0, 0};
+    ClientToScreen(asked.control, &origin);
+    return Rectangle(RECT{origin.x, origin.y, r.right, r.bottom});
+}
+
+std::string AnswerSize(const Asked& asked) {
+    const SIZE size = ProgramClientSize(asked.control);
+    char line[32];
+    std::snprintf(line, sizeof line, "%ld %ld", size.cx, size.cy);
+    return line;
+}
+
+std::string AnswerSlot(const Asked& asked) {
+    char line[16];
+    std::snprintf(line, sizeof line, "0x%08lX",
+                  static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(asked.dialog, kCanvasId), 0))));
+    return line;
+}
+
+std::string AnswerPos(const Asked& asked) {
+    DWORD_PTR position = 0;
+    SendMessageTimeoutW(GetDlgItem(asked.dialog, kTrackbarId), TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
+    return std::to_string(static_cast<long>(position));
+}
+
+std::string AnswerText(const Asked& asked) { return Utf8(ControlText(asked.control)); }
+
+std::string AnswerFocus(const Asked& asked) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(asked.dialog, nullptr), &info) || info.hwndFocus == nullptr) {
+        return "none";
     }
-    while (*text == ' ') ++text;
-    if (command == "word" && (points.empty() || *text != '\0')) return "error usage: word X Y [X Y ...]";
-    const std::string error = WordsReader().Read(GetDlgItem(dialog, kCanvasId), points);
-    if (!error.empty()) return error;
-    const ProbeWords& answer = WordsReader().Answer();
-    char item[32];
-    if (command == "bitmap") {
-        std::snprintf(item, sizeof item, "%u %u 0x%08X", answer.width, answer.height,
-                      static_cast<unsigned>(answer.pixelFormat));
-        return item;
-    }
-    if (command == "queued") {
-        std::snprintf(item, sizeof item, "0x%lX", static_cast<unsigned long>(answer.queuedInput));
-        return item;
-    }
-    std::string out;
-    for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ", static_cast<unsigned long>(answer.words[i]));
-        out += item;
+    if (GetAncestor(info.hwndFocus, GA_ROOT) != asked.dialog) return "box";
+    return std::to_string(GetDlgCtrlID(info.hwndFocus));
+}
+
+std::string AnswerBoxes(const Asked&) {
+    const std::vector<HWND> boxes = VersionBoxes();
+    std::string out = std::to_string(boxes.size());
+    for (HWND box : boxes) {
+        RECT ok = {};
+        RECT frame = {};
+        GetWindowRect(GetDlgItem(box, IDOK), &ok);
+        GetWindowRect(box, &frame);
+        char line[128];
+        std::snprintf(line, sizeof line, " | %llu %ld %ld %ld %ld %ld %ld ", HandleNumber(box), (ok.left + ok.right) / 2,
+                      (ok.top + ok.bottom) / 2, frame.left, frame.top, frame.right, frame.bottom);
+        out += line + Utf8(ControlText(GetDlgItem(box, kBoxTextId)));
     }
     return out;
+}
+
+std::string AnswerMenus(const Asked&) {
+    int count = 0;
+    EnumWindows(CountMenu, reinterpret_cast<LPARAM>(&count));
+    return std::to_string(count);
+}
+
+std::string AnswerClip(const Asked&) {
+    RECT r = {};
+    GetClipCursor(&r);
+    return Rectangle(r);
+}
+
+std::string AnswerHit(const Asked& asked) {
+    const POINT point = ProgramPoint(asked.dialog, asked.points.front());
+    DWORD_PTR code = 0;
+    SendMessageTimeoutW(asked.dialog, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 2000, &code);
+    return std::to_string(static_cast<long>(static_cast<LRESULT>(code)));
 }
 
 std::string VersionOf(const std::wstring& file) {
@@ -239,106 +338,124 @@ std::string VersionOf(const std::wstring& file) {
     return text;
 }
 
-std::string Answer(const std::string& command, const std::string& argument) {
-    char line[256];
-    if (command == "version") return VersionOf(Wide(argument));
+std::string AnswerVersion(const Asked& asked) { return VersionOf(Wide(asked.text)); }
 
-    if (command == "boxes") {
-        const std::vector<HWND> boxes = VersionBoxes();
-        std::string out = std::to_string(boxes.size());
-        for (HWND box : boxes) {
-            RECT ok = {};
-            RECT frame = {};
-            GetWindowRect(GetDlgItem(box, IDOK), &ok);
-            GetWindowRect(box, &frame);
-            std::snprintf(line, sizeof line, " | %llu %ld %ld %ld %ld %ld %ld ", HandleNumber(box),
-                          (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2, frame.left, frame.top, frame.right, frame.bottom);
-            out += line + Utf8(ControlText(GetDlgItem(box, kBoxTextId)));
-        }
-        return out;
-    }
+// The hook's read of the canvas at the points (none for the bitmap's size and
+// the queue alone): "" when it answered, else its error.
+std::string ReadCanvas(const Asked& asked, bool hold = false) {
+    return WordsReader().Read(GetDlgItem(asked.dialog, kCanvasId), asked.points, hold);
+}
 
-    if (command == "clip") {
-        RECT r = {};
-        GetClipCursor(&r);
-        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
-        return line;
+std::string AnswerWords(const Asked& asked) {
+    const std::string error = ReadCanvas(asked);
+    if (!error.empty()) return error;
+    const ProbeWords& answer = WordsReader().Answer();
+    std::string out;
+    char item[16];
+    for (size_t i = 0; i < asked.points.size(); ++i) {
+        std::snprintf(item, sizeof item, "%s0x%08lX", i == 0 ? "" : " ", static_cast<unsigned long>(answer.words[i]));
+        out += item;
     }
-    if (command == "menus") {
-        int count = 0;
-        EnumWindows(CountMenu, reinterpret_cast<LPARAM>(&count));
-        return std::to_string(count);
-    }
+    return out;
+}
 
-    HWND dialog = FindDialog();
-    if (command == "exists") return dialog != nullptr ? "1" : "0";
-    if (dialog == nullptr) return "none";
+std::string AnswerBitmap(const Asked& asked) {
+    const std::string error = ReadCanvas(asked);
+    if (!error.empty()) return error;
+    const ProbeWords& answer = WordsReader().Answer();
+    char line[48];
+    std::snprintf(line, sizeof line, "%u %u 0x%08X", answer.width, answer.height, static_cast<unsigned>(answer.pixelFormat));
+    return line;
+}
 
-    if (command == "dialog") {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(dialog, &pid);
-        std::snprintf(line, sizeof line, "%llu %lu", HandleNumber(dialog), static_cast<unsigned long>(pid));
-        return line;
-    }
-    if (command == "word") return WordsAnswer(dialog, command, argument);
-    if (command == "bitmap") return WordsAnswer(dialog, command, std::string());
-    if (command == "queued") return WordsAnswer(dialog, command, std::string());
-    if (command == "hold") {
-        const std::string error = WordsReader().Read(GetDlgItem(dialog, kCanvasId), std::vector<POINT>(), true);
-        return error.empty() ? "held" : error;
-    }
-    if (command == "letgo") return WordsReader().LetGo() ? "ok" : "error nothing held";
-    if (command == "slot") {
-        std::snprintf(line, sizeof line, "0x%08lX",
-                      static_cast<unsigned long>(static_cast<DWORD>(GetWindowLongW(GetDlgItem(dialog, kCanvasId), 0))));
-        return line;
-    }
-    if (command == "pos") {
-        DWORD_PTR position = 0;
-        SendMessageTimeoutW(GetDlgItem(dialog, kTrackbarId), TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
-        return std::to_string(static_cast<long>(position));
-    }
-    if (command == "hit") {
-        long x = 0, y = 0;
-        if (std::sscanf(argument.c_str(), "%ld %ld", &x, &y) != 2) return "error usage: hit X Y";
-        const POINT point = ProgramPoint(dialog, POINT{x, y});
-        DWORD_PTR code = 0;
-        SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 2000, &code);
-        return std::to_string(static_cast<long>(static_cast<LRESULT>(code)));
-    }
-    if (command == "focus") {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) || info.hwndFocus == nullptr) {
-            return "none";
-        }
-        if (GetAncestor(info.hwndFocus, GA_ROOT) != dialog) return "box";
-        return std::to_string(GetDlgCtrlID(info.hwndFocus));
-    }
+std::string AnswerQueued(const Asked& asked) {
+    const std::string error = ReadCanvas(asked);
+    if (!error.empty()) return error;
+    char line[16];
+    std::snprintf(line, sizeof line, "0x%lX", static_cast<unsigned long>(WordsReader().Answer().queuedInput));
+    return line;
+}
 
-    const int id = std::atoi(argument.c_str());
-    HWND control = Control(dialog, id);
-    if (control == nullptr) return "none";
-    if (command == "window") {
-        RECT r = {};
-        GetWindowRect(control, &r);
-        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
-        return line;
+std::string AnswerHold(const Asked& asked) {
+    const std::string error = ReadCanvas(asked, true);
+    return error.empty() ? "held" : error;
+}
+
+std::string AnswerLetGo(const Asked&) { return WordsReader().LetGo() ? "ok" : "error nothing held"; }
+
+// Every command but quit, which main() ends on.
+const Command kCommands[] = {
+    {"dialog", Takes::Nothing, "", true, AnswerDialog},
+    {"exists", Takes::Nothing, "", false, AnswerExists},
+    {"window", Takes::Control, " ID", true, AnswerWindow},
+    {"client", Takes::Control, " ID", true, AnswerClient},
+    {"size", Takes::Control, " ID", true, AnswerSize},
+    {"slot", Takes::Nothing, "", true, AnswerSlot},
+    {"pos", Takes::Nothing, "", true, AnswerPos},
+    {"text", Takes::Control, " ID", true, AnswerText},
+    {"focus", Takes::Nothing, "", true, AnswerFocus},
+    {"boxes", Takes::Nothing, "", false, AnswerBoxes},
+    {"menus", Takes::Nothing, "", false, AnswerMenus},
+    {"clip", Takes::Nothing, "", false, AnswerClip},
+    {"hit", Takes::Point, " X Y", true, AnswerHit},
+    {"version", Takes::Text, " FILE", false, AnswerVersion},
+    {"word", Takes::Points, " X Y [X Y ...]", true, AnswerWords},
+    {"bitmap", Takes::Nothing, "", true, AnswerBitmap},
+    {"queued", Takes::Nothing, "", true, AnswerQueued},
+    {"hold", Takes::Nothing, "", true, AnswerHold},
+    {"letgo", Takes::Nothing, "", true, AnswerLetGo},
+};
+
+// The whole numbers of an argument, or false when it holds anything else.
+bool Numbers(const std::string& argument, std::vector<long>* numbers) {
+    const char* text = argument.c_str();
+    for (;;) {
+        long value = 0;
+        int used = 0;
+        if (std::sscanf(text, " %ld%n", &value, &used) != 1) break;
+        numbers->push_back(value);
+        text += used;
     }
-    if (command == "client") {
-        RECT r = {};
-        GetClientRect(control, &r);
-        POINT origin = {0, 0};
-        ClientToScreen(control, &origin);
-        std::snprintf(line, sizeof line, "%ld %ld %ld %ld", origin.x, origin.y, r.right, r.bottom);
-        return line;
+    while (*text == ' ') ++text;
+    return *text == '\0';
+}
+
+// Reads the argument as the command takes it into asked; false when it does not fit.
+bool ReadArgument(const Command& command, const std::string& argument, Asked* asked) {
+    if (command.takes == Takes::Text) {
+        asked->text = argument;
+        return !argument.empty();
     }
-    if (command == "size") {
-        const SIZE size = ProgramClientSize(control);
-        std::snprintf(line, sizeof line, "%ld %ld", size.cx, size.cy);
-        return line;
+    std::vector<long> numbers;
+    if (!Numbers(argument, &numbers)) return false;
+    switch (command.takes) {
+        case Takes::Nothing:
+            return numbers.empty();
+        case Takes::Control:
+            if (numbers.size() != 1) return false;
+            asked->control = Control(asked->dialog, static_cast<int>(numbers[0]));
+            return true;
+        case Takes::Point:
+        case Takes::Points:
+            if (numbers.empty() || numbers.size() % 2 != 0) return false;
+            if (command.takes == Takes::Point && numbers.size() != 2) return false;
+            for (size_t i = 0; i < numbers.size(); i += 2) asked->points.push_back(POINT{numbers[i], numbers[i + 1]});
+            return true;
+        case Takes::Text:
+            break;
     }
-    if (command == "text") return Utf8(ControlText(control));
+    return false;
+}
+
+std::string Answer(const std::string& name, const std::string& argument) {
+    for (const Command& command : kCommands) {
+        if (name != command.name) continue;
+        Asked asked = {FindDialog(), nullptr, {}, std::string()};
+        if (!ReadArgument(command, argument, &asked)) return std::string("error usage: ") + command.name + command.usage;
+        if (command.needsDialog && asked.dialog == nullptr) return "none";
+        if (command.takes == Takes::Control && asked.control == nullptr) return "none";
+        return command.answer(asked);
+    }
     return "error unknown command";
 }
 

@@ -1,7 +1,8 @@
 """What the alpha group, the palette and the keyboard leave in the program,
-read from outside by the probe after real input."""
+read from outside by the probe after real input; and what the probe answers
+to a command it cannot answer."""
 
-from harness import ALPHA_EDIT, ALPHA_TRACK, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, LintroveTest, xinput
+from harness import ALPHA_EDIT, ALPHA_TRACK, OPQ, PALETTE, PCT25, PCT50, PCT75, TRNS, LintroveTest, expect, xinput
 import oracle
 from oracle import alpha_from_position, swatch_word, with_alpha
 
@@ -137,3 +138,30 @@ class Keyboard(LintroveTest):
         for expected in [TAB_STOPS[0], TAB_STOPS[-1]]:
             s.key("shift+Tab")
             s.expect_soon(self.probe.focus, expected, "the focus after Shift+Tab")
+
+
+class ProbeCommands(LintroveTest):
+    start_program = False  # what the probe answers without a program
+
+    def test_wrong_arguments_unknown_commands_and_no_dialog(self):
+        cases = [
+            ("nonsense", "error unknown command"),
+            ("slot 1", "error usage: slot"),
+            ("window", "error usage: window ID"),
+            ("window x", "error usage: window ID"),
+            ("window 1001 5", "error usage: window ID"),
+            ("hit 1", "error usage: hit X Y"),
+            ("hit 1 2 3 4", "error usage: hit X Y"),
+            ("word", "error usage: word X Y [X Y ...]"),
+            ("word 1 2 3", "error usage: word X Y [X Y ...]"),
+            ("version", "error usage: version FILE"),
+            ("exists", "0"),
+            ("slot", "none"),
+            ("window 1001", "none"),
+            ("word 1 2 3 4", "none"),
+            ("letgo", "none"),
+            ("version no_such_file.dll", "none"),
+        ]
+        for command, answer in cases:
+            with self.subTest(command=command):
+                expect(self.probe.ask(command), answer, "the probe's answer to %r" % command)

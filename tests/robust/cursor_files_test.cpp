@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/dialog_checks.h"
+#include "tests/support/program_process.h"
+#include "tests/support/test_arguments.h"
 
 namespace {
 
@@ -165,23 +167,25 @@ bool MakeFolder(const std::wstring& folder, const FolderCase& c) {
 
 TEST(CursorFiles, ProgramStartsDrawsAndExitsWithZeroWhateverTheFolderHolds) {
     ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
-    const Bytes pencil = ReadWholeFile(cursorsFolder + L"\\Pencil.cur");
-    const Bytes colorPicker = ReadWholeFile(cursorsFolder + L"\\ColorPicker.cur");
+    const std::wstring buildCursors = ProgramFolder() + L"\\Cursors\\";
+    const Bytes pencil = ReadWholeFile(buildCursors + L"Pencil.cur");
+    const Bytes colorPicker = ReadWholeFile(buildCursors + L"ColorPicker.cur");
     ASSERT_GT(pencil.size(), 22u) << "the build's cursors are needed as a start";
     ASSERT_GT(colorPicker.size(), 22u);
+    const std::uint32_t stormSeed = StormSeed();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
 
     const std::wstring root = L"cursor-folders";
     RemoveTree(root);
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
     const std::vector<FolderCase> cases = Cases(pencil, colorPicker, stormSeed);
-    std::vector<std::unique_ptr<OtherProcess>> programs;
+    std::vector<std::unique_ptr<ProgramProcess>> programs;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::wstring folder = root + L"\\case" + std::to_wstring(i);
         ASSERT_TRUE(MakeFolder(folder, cases[i])) << cases[i].name;
         wchar_t full[MAX_PATH] = {};
         GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr);
-        programs.emplace_back(new OtherProcess);
+        programs.emplace_back(new ProgramProcess);
         std::string error;
         EXPECT_TRUE(programs.back()->Launch(L"\"" + ProgramPath() + L"\"", full, &error)) << cases[i].name << ": " << error;
     }

@@ -10,9 +10,11 @@
 #include "tests/oracle/facts.h"
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
-#include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/support/gdip_census.h"
+#include "tests/support/program_process.h"
+#include "tests/support/test_arguments.h"
 
 namespace {
 
@@ -72,10 +74,6 @@ void Redraw(const DialogWindows& windows) {
     PumpMessages();
 }
 
-void ExpectDialogReleasesEverything(const DialogWindows& windows) {
-    DestroyMainDialog(windows);
-    ExpectEverythingReleased();
-}
 
 const std::vector<POINT> kStroke = {{10, 20}, {60, 20}, {60, 70}, {0xFFFF, 0xFFFF}};
 
@@ -104,19 +102,20 @@ TEST(Faults, BitmapsThatCannotBeMadeLeaveTheDialogWorking) {
         EXPECT_EQ(BitmapOf(windows.canvas) == nullptr, c.canvasMissing) << "whether the canvas lacks its bitmap";
         EXPECT_EQ(BitmapOf(windows.palette) == nullptr, c.paletteMissing) << "whether the palette lacks its bitmap";
 
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
-        ASSERT_TRUE(PickCell(windows.palette, 3, 2));
-        EXPECT_EQ(ColourSlot(windows), c.paletteMissing ? kBlackAt75 : kSwatchAt75)
+        ClickButton(windows.dialog, oracle::k75pct);
+        ASSERT_TRUE(PickSwatch(windows.palette, 3, 2));
+        EXPECT_EQ(ColourSlotOf(windows), c.paletteMissing ? kBlackAt75 : kSwatchAt75)
             << "a pick without a palette bitmap leaves the slot as it was";
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::kOpq, BN_CLICKED), 0);
-        SendStroke(windows.canvas, kStroke);
+        ClickButton(windows.dialog, oracle::kOpq);
+        Stroke(windows.canvas, kStroke);
         Redraw(windows);
         if (!c.canvasMissing) {
             const GuardedBitmap* canvas = GuardedOf(BitmapOwner::Canvas);
             ASSERT_NE(canvas, nullptr);
-            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
+            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlotOf(windows));
         }
-        ExpectDialogReleasesEverything(windows);
+        DestroyMainDialog(windows);
+        EXPECT_TRUE(EverythingReleased());
     }
     std::printf("bitmaps refused: %ld\n", BitmapsRefused());
 }
@@ -152,31 +151,33 @@ TEST(Faults, FailedLocksWriteNothingAndPicksLeaveTheSlot) {
             EXPECT_EQ(PixelInMemory(*palette, 3, 2), kSwatchOpaque);
         }
 
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
-        ASSERT_TRUE(PickCell(windows.palette, 3, 2));
-        EXPECT_EQ(ColourSlot(windows), c.paletteFails ? kBlackAt75 : kSwatchAt75);
-        SendStroke(windows.canvas, kStroke);
+        ClickButton(windows.dialog, oracle::k75pct);
+        ASSERT_TRUE(PickSwatch(windows.palette, 3, 2));
+        EXPECT_EQ(ColourSlotOf(windows), c.paletteFails ? kBlackAt75 : kSwatchAt75);
+        Stroke(windows.canvas, kStroke);
         Redraw(windows);
         if (c.canvasFails) {
             EXPECT_EQ(NonZeroPixels(*canvas), "") << "a stroke wrote without a lock";
         } else {
-            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlot(windows));
+            EXPECT_EQ(PixelInMemory(*canvas, 35, 20), ColourSlotOf(windows));
         }
 
         EXPECT_EQ(WritesThroughRefusedLocks() - writesBefore, 0) << "bytes written through failed locks";
 
         // Once the locks work again, so do the strokes.
         RefuseLocksWith(nullptr);
-        SendMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::kOpq, BN_CLICKED), 0);
-        SendStroke(windows.canvas, kStroke);
-        EXPECT_EQ(PixelInMemory(*canvas, 60, 45), ColourSlot(windows));
-        ExpectDialogReleasesEverything(windows);
+        ClickButton(windows.dialog, oracle::kOpq);
+        Stroke(windows.canvas, kStroke);
+        EXPECT_EQ(PixelInMemory(*canvas, 60, 45), ColourSlotOf(windows));
+        DestroyMainDialog(windows);
+        EXPECT_TRUE(EverythingReleased());
     }
     std::printf("lock failures injected: %ld\n", lockFaults.injected);
 }
 
 TEST(Faults, LocksFailingNowAndThenDuringAStorm) {
     const long kMessages = 20000;
+    const std::uint32_t stormSeed = StormSeed();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     ASSERT_TRUE(UseGuardedBitmaps(GuardedBitmapOptions{}));
     const DialogWindows windows = OpenMainDialog();
@@ -206,12 +207,12 @@ TEST(Faults, LocksFailingNowAndThenDuringAStorm) {
     EXPECT_GT(lockFaults.injected - injectedBefore, 0);
     EXPECT_EQ(WritesThroughRefusedLocks() - writesBefore, 0) << "bytes written through failed locks";
     ExpectDialogStillWorks(windows);
-    ExpectDialogReleasesEverything(windows);
+    DestroyMainDialog(windows);
+    EXPECT_TRUE(EverythingReleased());
 }
 
 TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
-    ASSERT_FALSE(cursorsFolder.empty()) << "run with --cursors=PATH";
-    const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
+    ASSERT_FALSE(ProgramFolder().empty()) << "run with --program=PATH";
     struct Case {
         const wchar_t* role;
         bool pickLeavesSlot;  // the palette has no readable bitmap
@@ -222,28 +223,25 @@ TEST(Faults, RunsWithAFaultBuiltInEndWithExitCodeZero) {
     const Case cases[] = {{L"no-gdiplus", false, StrokeShows::Drawn},
                           {L"no-bitmaps", true, StrokeShows::NoBitmap},
                           {L"failing-locks", true, StrokeShows::Nothing}};
-    UINT marker = 7000;
     int runs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.role));
-        OtherProcess child;
+        ProgramProcess child;
         std::string error;
-        ASSERT_TRUE(child.Start(L"\"" + ThisExecutable() + L"\" --lintrove-child=" + c.role, folder, &error))
+        ASSERT_TRUE(child.Start(L"\"" + ThisExecutable() + L"\" --lintrove-child=" + c.role, ProgramFolder(), &error))
             << error;
         ++runs;
         const DialogWindows& windows = child.Windows();
-        PostMessageW(windows.dialog, WM_COMMAND, MAKEWPARAM(oracle::k75pct, BN_CLICKED), 0);
-        ASSERT_TRUE(WaitUntilHandled(child, ++marker));
-        EXPECT_EQ(child.ColourSlot(), kBlackAt75);
+        ClickButton(windows.dialog, oracle::k75pct, Delivery::Posted);
+        ASSERT_TRUE(child.WaitUntilHandled());
+        EXPECT_EQ(ColourSlotOf(windows), kBlackAt75);
 
-        ASSERT_TRUE(PutCursorOnSwatch(windows.palette, 3, 2)) << "the cursor could not reach the palette";
-        PostMessageW(windows.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        PostMessageW(windows.palette, WM_LBUTTONUP, 0, 0);
-        ASSERT_TRUE(WaitUntilHandled(child, ++marker));
+        ASSERT_TRUE(PickSwatch(windows.palette, 3, 2, Delivery::Posted)) << "the cursor could not reach the palette";
+        ASSERT_TRUE(child.WaitUntilHandled());
         if (c.pickLeavesSlot) {
-            EXPECT_EQ(child.ColourSlot(), kBlackAt75);
+            EXPECT_EQ(ColourSlotOf(windows), kBlackAt75);
         }
-        std::printf("%ls: colour slot after the pick %08lX\n", c.role, static_cast<unsigned long>(child.ColourSlot()));
+        std::printf("%ls: colour slot after the pick %08lX\n", c.role, static_cast<unsigned long>(ColourSlotOf(windows)));
 
         ExpectPresetAndStroke(child, c.stroke);
         EXPECT_EQ(child.CloseAndWait(), 0u);

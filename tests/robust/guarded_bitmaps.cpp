@@ -101,3 +101,14 @@ std::size_t ReleaseGuardedBitmaps() {
     made.clear();
     return damaged;
 }
+
+::testing::AssertionResult EverythingReleased() {
+    const std::string alive = GdipObjectsAlive();
+    UseOrdinaryBitmaps();
+    const std::size_t damaged = ReleaseGuardedBitmaps();
+    if (alive.empty() && damaged == 0) return ::testing::AssertionSuccess();
+    std::string text;
+    if (!alive.empty()) text = "alive after the dialog has gone: " + alive;
+    if (damaged != 0) text += (text.empty() ? "" : "; ") + std::to_string(damaged) + " bytes written beside the pixel buffers";
+    return ::testing::AssertionFailure() << text;
+}

@@ -4,6 +4,8 @@
 // either end of a bitmap's pixels faults at once and ends the process.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -51,3 +53,8 @@ const GuardedBitmap* FindGuardedBitmap(GpBitmap* bitmap);
 // Frees the memory of every guarded bitmap; call only once the program has
 // disposed of them all. Returns how many slack bytes had been overwritten.
 std::size_t ReleaseGuardedBitmaps();
+
+// After the dialog has gone: no GDI+ object, lock or bitmap of the program is
+// left, and the guarded bitmaps, ordinary ones again from here on and
+// released, were written inside their buffers only. For EXPECT_TRUE.
+::testing::AssertionResult EverythingReleased();

@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmaps.h"
 #include "tests/oracle/facts.h"
-#include "tests/robust/dialog_harness.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/support/gdip_census.h"
 
 namespace {
@@ -47,9 +46,9 @@ public:
     void Strokes(long count) {
         for (long i = 0; i < count; ++i) {
             const int moves = 1 + static_cast<int>(random_() % 4);
-            SendMessageW(windows_.canvas, WM_LBUTTONDOWN, MK_LBUTTON, Point());
-            for (int m = 0; m < moves; ++m) SendMessageW(windows_.canvas, WM_MOUSEMOVE, MK_LBUTTON, Point());
-            SendMessageW(windows_.canvas, WM_LBUTTONUP, 0, Point());
+            PressCanvas(windows_.canvas, Point());
+            for (int m = 0; m < moves; ++m) MoveOnCanvas(windows_.canvas, Point());
+            ReleaseCanvas(windows_.canvas, Point());
             ++use_.strokes;
             if (repeats_.pickEvery != 0 && use_.strokes % repeats_.pickEvery == 0) Pick();
             if (repeats_.presetEvery != 0 && use_.strokes % repeats_.presetEvery == 0) Preset();
@@ -61,20 +60,22 @@ public:
 
 private:
     // Inside the canvas nearly always; now and then anywhere in 16 bits.
-    LPARAM Point() {
-        if (random_() % 50 == 0) return static_cast<LPARAM>(random_());
-        return MAKELPARAM(random_() % canvas_.cx, random_() % canvas_.cy);
+    POINT Point() {
+        if (random_() % 50 == 0) {
+            const std::uint32_t anywhere = random_();
+            return POINT{static_cast<LONG>(anywhere & 0xFFFF), static_cast<LONG>(anywhere >> 16)};
+        }
+        const LONG x = static_cast<LONG>(random_() % canvas_.cx);
+        return POINT{x, static_cast<LONG>(random_() % canvas_.cy)};
     }
+    // Anywhere on the palette: the cursor confines nothing here, so it always gets there.
     void Pick() {
-        POINT cell{static_cast<LONG>(random_() % 192), static_cast<LONG>(random_() % 192)};
-        ClientToScreen(windows_.palette, &cell);
-        SetCursorPos(cell.x, cell.y);
-        SendMessageW(windows_.palette, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        SendMessageW(windows_.palette, WM_LBUTTONUP, 0, 0);
+        const LONG x = static_cast<LONG>(random_() % 192);
+        PickAt(windows_.palette, POINT{x, static_cast<LONG>(random_() % 192)});
         ++use_.picks;
     }
     void Preset() {
-        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(kPresetIds[random_() % 5], BN_CLICKED), 0);
+        ClickButton(windows_.dialog, kPresetIds[random_() % 5]);
         ++use_.presets;
     }
 
@@ -94,6 +95,7 @@ void PrintFigures(const char* when) {
 // The dialog used as the repeats say, after a warm-up of the same kind.
 void UseForLong(const Repeats& repeats) {
     CountConfinementInsteadOfClipping();
+    const std::uint32_t stormSeed = StormSeed();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     const DialogWindows windows = OpenMainDialog();
     ASSERT_NE(windows.dialog, nullptr);
@@ -154,7 +156,7 @@ TEST(LongUse, DialogMadeAndDestroyedAgainAndAgainReleasesEverything) {
         }
         const DialogWindows windows = OpenMainDialog();
         ASSERT_NE(windows.dialog, nullptr);
-        SendStroke(windows.canvas, {{5, 5}, {100, 60}});
+        Stroke(windows.canvas, {{5, 5}, {100, 60}});
         DestroyMainDialog(windows);
         const std::string left = GdipObjectsAlive();
         if (!left.empty()) {

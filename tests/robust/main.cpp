@@ -3,19 +3,14 @@
 // put in its way through the import table, for the tests that must see such a
 // run end and read its exit code.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "tests/robust/dialog_harness.h"
-#include "tests/robust/other_process.h"
-#include "tests/robust/storm_seed.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/gdip_census.h"
-#include "tests/support/test_paths.h"
-
-std::uint32_t stormSeed = 20261222u;
+#include "tests/support/test_arguments.h"
 
 namespace {
 
@@ -63,15 +58,7 @@ int wmain(int argc, wchar_t** argv) {
         if (TakeOption(argv[i], L"--lintrove-child=", &value)) return RunChild(value);
     }
     testing::InitGoogleTest(&argc, argv);
-    TakeTestPaths(argc, argv);
-    cursorsFolder = TestPath(L"cursors");
-    probeHookPath = TestPath(L"probe-hook");
-    for (int i = 1; i < argc; ++i) {
-        if (TakeOption(argv[i], L"--seed=", &value)) stormSeed = static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 0));
-    }
-    if (const char* seed = std::getenv("LINTROVE_STORM_SEED")) {
-        stormSeed = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 0));
-    }
+    TakeTestArguments(argc, argv);
     if (!ReplaceGdipImports()) {
         std::fprintf(stderr, "robust_tests: some GDI+ call is missing from the import table\n");
         return 2;

@@ -6,7 +6,7 @@
 
 #include "tests/oracle/facts.h"
 #include "tests/robust/null_pointer_carrier.h"
-#include "tests/support/dialog_support.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/wait.h"
 
 namespace {

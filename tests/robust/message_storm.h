@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/dialog_harness.h"
+#include "tests/support/dialog_driver.h"
 
 enum StormKind {
     kCanvasMove,

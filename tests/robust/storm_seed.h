@@ -1,7 +1,10 @@
 // The seed of every random sequence of the robustness tests: 20261222 unless
-// --seed=N or LINTROVE_STORM_SEED says otherwise. Each test prints the seed it used.
+// the command line's --seed=N says otherwise (tests/support/test_arguments.h).
+// Each test prints the seed it used.
 #pragma once
 
 #include <cstdint>
 
-extern std::uint32_t stormSeed;
+#include "tests/support/test_arguments.h"
+
+inline std::uint32_t StormSeed() { return TestNumber(L"seed", 20261222u); }

@@ -14,10 +14,11 @@
 #include "tests/robust/guarded_bitmaps.h"
 #include "tests/robust/message_storm.h"
 #include "tests/robust/null_pointer_carrier.h"
-#include "tests/robust/other_process.h"
 #include "tests/robust/storm_seed.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/support/gdip_census.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/program_process.h"
+#include "tests/support/test_arguments.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -42,7 +43,7 @@ public:
     bool ShowAndClose() {
         closed_ = false;
         HANDLE thread = CreateThread(nullptr, 0, &VersionBoxCloser::Run, this, 0, nullptr);
-        SendMessageW(windows_.dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
+        ClickButton(windows_.dialog, oracle::kCheckgdip);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         ++seed_;
@@ -76,7 +77,7 @@ private:
         MessageStorm storm(self->windows_, self->seed_, StormDelivery::InProcess);
         for (long i = 0; i < kMessagesWhileBoxIsOpen; ++i) storm.Next();
         self->counts_.Add(storm.Counts());
-        SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        PressOk(box);
         self->closed_ = true;
         return 0;
     }
@@ -115,6 +116,7 @@ void ExpectLocksHandOutGuardedPixels() {
 // boxes with storms of their own amid its messages, and the dialog still
 // working and releasing everything afterwards. Each end is a test of its own.
 void StormTheDialogGuarded(GuardedEnd end) {
+    const std::uint32_t stormSeed = StormSeed();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
     // The box's storm sends from a second thread: what this Wine loses on the
     // way there gets no answer, and only that may go without one.
@@ -166,7 +168,7 @@ void StormTheDialogGuarded(GuardedEnd end) {
         ExpectDialogStillWorks(windows);
         EXPECT_TRUE(CloseMainDialog(windows)) << "WM_CLOSE did not end the dialog";
         PrintCensus("after the dialog");
-        ExpectEverythingReleased();
+        EXPECT_TRUE(EverythingReleased());
     }
     total.byKind[kVersionBox] = boxesShown;
     std::printf("storm of seed %u, in this process:\n%s", stormSeed, total.Describe().c_str());
@@ -196,32 +198,31 @@ TEST(MessageStorm, RealDialogKeepsItsPixelsInsideTheirBuffersAndStillWorksGuarde
 
 TEST(OtherProcessStorm, ShippedProgramSurvivesPostedMessagesAndExitsWithZero) {
     ASSERT_FALSE(ProgramPath().empty()) << "run with --program=PATH";
+    const std::uint32_t stormSeed = StormSeed();
     std::printf("seed %u (rerun with --seed=%u)\n", stormSeed, stormSeed);
-    OtherProcess program;
+    ProgramProcess program;
     std::string error;
-    const std::wstring folder = cursorsFolder.substr(0, cursorsFolder.find_last_of(L'\\'));
-    ASSERT_TRUE(program.Start(L"\"" + ProgramPath() + L"\"", folder, &error)) << error;
+    ASSERT_TRUE(program.Start(L"\"" + ProgramPath() + L"\"", ProgramFolder(), &error)) << error;
 
     const HWND dialog = program.Windows().dialog;
     const HWND carrier = StartNullPointerCarrier(dialog, kCarrierWaitMs);
     ASSERT_NE(carrier, nullptr) << "no carrier in the program's thread within " << kCarrierWaitMs / 1000 << " s, error "
                                 << GetLastError();
     // It works: a WM_SETTEXT with lParam 0 empties the caption.
-    UINT marker = 1000;
     ASSERT_TRUE(CarryWithNullPointer(carrier, dialog, WM_SETTEXT, 0));
-    ASSERT_TRUE(WaitUntilHandled(program, ++marker));
+    ASSERT_TRUE(program.WaitUntilHandled());
     ASSERT_EQ(GetWindowTextLengthW(dialog), 0) << "the carrier did not reach the dialog";
 
     MessageStorm storm(program.Windows(), stormSeed, StormDelivery::Posted, carrier);
     bool answering = true;
     for (long i = 0; i < kPostedMessages && answering; ++i) {
         storm.Next();
-        if (i % kPostedBurst == kPostedBurst - 1) answering = static_cast<bool>(WaitUntilHandled(program, ++marker));
+        if (i % kPostedBurst == kPostedBurst - 1) answering = static_cast<bool>(program.WaitUntilHandled());
     }
     const DeliveryCounts delivered = storm.Counts().Totals();
     ASSERT_TRUE(answering) << "the program stopped handling its messages after " << delivered.posted
                            << " posted and " << delivered.carried << " carried messages";
-    ASSERT_TRUE(WaitUntilHandled(program, ++marker));
+    ASSERT_TRUE(program.WaitUntilHandled());
     PostMessageW(carrier, WM_CLOSE, 0, 0);
     std::printf("storm of seed %u, posted to GdipLintrove.exe:\n%s", stormSeed, storm.Counts().Describe().c_str());
     const StormKind nullKinds[] = {kNullNotify,   kNullSetText,     kNullMinMaxInfo, kNullWindowPosChanging,

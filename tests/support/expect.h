@@ -8,8 +8,11 @@
 //   EXPECT_SEEN(Word(expected), Word(seen), "canvas pixel", At(x, y));
 //   ExpectPixels(expected, seen, "the canvas after a stroke", caller);  // a helper passes its Caller on
 //
-// A helper that judges takes an expect::Caller as its last argument, defaulted
-// to its own caller's file and line, and passes it on.
+// A test judges with GoogleTest's assertions, EXPECT_SEEN, and the support's
+// checks (ExpectPixels here, dialog_checks.h). Those checks are the only
+// callers of expect::Judge and expect::Fail: each takes an expect::Caller as
+// its last argument, defaulted to its own caller's file and line, and passes
+// it on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +22,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/support/dialog_support.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/narrow.h"
 
 namespace expect {

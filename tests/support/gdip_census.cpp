@@ -1,5 +1,7 @@
 #include "tests/support/gdip_census.h"
 
+#include <psapi.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -268,3 +270,11 @@ void CountConfinementInsteadOfClipping() {
 }
 
 ConfinementCounts CurrentConfinementCounts() { return ConfinementCounts{confinements, frees}; }
+
+std::size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof(counters));
+    return counters.PagefileUsage;
+}

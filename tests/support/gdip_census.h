@@ -7,6 +7,7 @@
 // makes is seen on its way to gdiplus.dll.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/platform.h"
@@ -62,6 +63,10 @@ std::string DescribeGdipObjects(const GdipCensus& census);
 std::string CurrentGdipObjects();
 // What is alive now; empty when no graphics, brush, image or lock is.
 std::string GdipObjectsAlive();
+
+// Beside the census, the process's committed private memory (PagefileUsage;
+// PrivateUsage reads 0 under Wine).
+std::size_t PrivateBytes();
 
 // Replaces ClipCursor with a counter that confines nothing. Under Wine every
 // confinement is an X pointer grab of about 1.6 ms, which long runs of strokes

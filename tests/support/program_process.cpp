@@ -1,9 +1,8 @@
 #include "tests/support/program_process.h"
 
-#include <vector>
-
 #include "tests/oracle/facts.h"
-#include "tests/support/wait.h"
+#include "tests/support/canvas_words_reader.h"
+#include "tests/support/test_arguments.h"
 
 namespace {
 
@@ -85,8 +84,35 @@ bool ProgramProcess::Responds() const {
     return SendMessageTimeoutW(windows_.dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &answer) != 0;
 }
 
-ColourWord ProgramProcess::ColourSlot() const {
-    return static_cast<ColourWord>(GetWindowLongW(windows_.canvas, 0));
+Waited ProgramProcess::WaitUntilHandled() {
+    const UINT marker = ++marker_;
+    const HWND edit = windows_.edit;
+    PostMessageW(edit, EM_SETLIMITTEXT, marker, 0);
+    bool hung = false;
+    Waited handled = WaitUntil("the program to handle what was posted to it (marker " + std::to_string(marker) + ")",
+                               kAnswerMs * 3, [&] {
+                                   DWORD_PTR limit = 0;
+                                   hung = !SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG,
+                                                               kAnswerMs, &limit);
+                                   return hung || limit == marker;
+                               });
+    if (hung) {
+        handled.held = false;
+        handled.failure = "the program did not answer within " + std::to_string(kAnswerMs / 1000) +
+                          " s while handling what was posted to it (marker " + std::to_string(marker) + ")";
+    }
+    return handled;
+}
+
+bool ProgramProcess::CanvasWords(const std::vector<POINT>& points, std::vector<ColourWord>* words,
+                                 std::string* error) const {
+    // One reader for every program: it hooks the GUI thread of the canvas it is asked about.
+    static CanvasWordsReader reader(TestPath(L"probe-hook"));
+    words->clear();
+    *error = reader.Read(windows_.canvas, points);
+    if (!error->empty()) return false;
+    words->assign(reader.Answer().words, reader.Answer().words + points.size());
+    return true;
 }
 
 void ProgramProcess::RequestClose() {

@@ -1,13 +1,17 @@
 // A program run in a process of its own (the shipped GdipLintrove.exe, or a
 // test executable in one of its child roles): started in a folder, found by
-// its main dialog, driven from outside and closed, with its exit code. The one
-// launcher of the Win32 and the robustness tests.
+// its main dialog, driven from outside (dialog_driver.h, its messages posted)
+// and closed, with its exit code; its canvas bitmap's words read in its own
+// thread by the end-to-end probe's hook DLL (--probe-hook=). The one launcher
+// of the Win32 and the robustness tests.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/dialog_support.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/wait.h"
 
 class ProgramProcess {
 public:
@@ -36,8 +40,16 @@ public:
 
     // True when the dialog's thread answers a message in time.
     bool Responds() const;
-    // The colour slot, read across the process boundary.
-    ColourWord ColourSlot() const;
+
+    // Waits until every message posted so far to the program has been
+    // handled: a marker posted last (the alpha field's text limit, a new one
+    // each time) must come back.
+    Waited WaitUntilHandled();
+
+    // The words of the canvas bitmap at the points, read by the probe's hook
+    // in the program's GUI thread. False, with the reason in error, when they
+    // could not be read ("... the canvas has no bitmap" among them).
+    bool CanvasWords(const std::vector<POINT>& points, std::vector<ColourWord>* words, std::string* error) const;
 
     // Posts WM_CLOSE and waits for the end: the exit code, or kDidNotExit
     // (after which the process is ended), or kDidNotStart.
@@ -51,4 +63,5 @@ public:
 private:
     PROCESS_INFORMATION process_{};
     DialogWindows windows_;
+    UINT marker_ = 1000;
 };

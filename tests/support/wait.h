@@ -1,6 +1,9 @@
-// The one wait of the C++ Wine tests: until a condition holds, with a
-// deadline, and a result that says what was waited for when it did not come.
-// <windows.h> only, so that the carrier DLL of the robustness tests uses it too.
+// The one wait of the C++ Wine tests for a condition: until it holds, with a
+// deadline, and a result that says what was waited for when it did not come
+// (what the kernel signals, a thread's, a process's or an event's end, is
+// waited for with WaitForSingleObject itself); and the one pump of this
+// thread's messages, which a wait may run between its looks. <windows.h>
+// only, so that the carrier DLL of the robustness tests uses it too.
 //
 //   const Waited shown = WaitUntil("the program's dialog", 30000, [&] { return Dialog() != nullptr; });
 //   ASSERT_TRUE(shown) << shown.failure;
@@ -10,6 +13,15 @@
 
 #include <functional>
 #include <string>
+
+// Dispatches whatever is queued for this thread, paints included, then returns.
+inline void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
 
 struct Waited {
     bool held = false;
@@ -29,13 +41,7 @@ inline Waited WaitUntil(const std::string& what, DWORD timeoutMs, const std::fun
                         WhileWaiting meanwhile = WhileWaiting::Sleep) {
     const DWORD start = GetTickCount();
     for (;;) {
-        if (meanwhile == WhileWaiting::PumpMessages) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
+        if (meanwhile == WhileWaiting::PumpMessages) PumpMessages();
         const bool late = GetTickCount() - start >= timeoutMs;
         if (done()) return Waited{true, std::string()};
         if (late) break;
@@ -49,4 +55,10 @@ inline Waited WaitUntil(const std::string& what, DWORD timeoutMs, const std::fun
     const std::string span = seconds > 0 && timeoutMs % 1000 == 0 ? std::to_string(seconds) + " s"
                                                                    : std::to_string(timeoutMs) + " ms";
     return Waited{false, "waited " + span + " for " + what + ", in vain"};
+}
+
+// Dispatches this thread's messages as they come for the time given: for a
+// window just shown to show and paint itself, where nothing can be waited for.
+inline void PumpMessagesFor(DWORD milliseconds) {
+    WaitUntil("the time to pass", milliseconds, [] { return false; }, WhileWaiting::PumpMessages);
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/oracle/line_model.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/win32/support/message_log.h"
-#include "tests/win32/support/test_support.h"
 
 namespace {
 
@@ -21,17 +21,16 @@ protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        RECT client;
-        GetClientRect(canvas, &client);
-        width = client.right;
-        height = client.bottom;
+        const SIZE client = ClientSize(canvas);
+        width = client.cx;
+        height = client.cy;
         ASSERT_GT(width, 64);
         ASSERT_GT(height, 64);
     }
 
-    void press(int x, int y) { SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void move(int x, int y) { SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
-    void release(int x, int y) { SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+    void press(int x, int y) { PressCanvas(canvas, POINT{x, y}); }
+    void move(int x, int y) { MoveOnCanvas(canvas, POINT{x, y}); }
+    void release(int x, int y) { ReleaseCanvas(canvas, POINT{x, y}); }
 
     // An all-transparent picture of the canvas's size, to draw the expected strokes on.
     Pixels blank() const {
@@ -176,8 +175,8 @@ TEST_F(CanvasTest, PressOutsideTheBitmapWritesNothing) {
     const int points[][2] = {{0xFFFF, 0xFFFF}, {width, 5}, {5, height}, {0, 0xFFFF}, {0xFFFF, 0}};
     setSlot(0xFF0000FFu);
     for (const auto& p : points) {
-        PostMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p[0], p[1]));
-        PostMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(p[0], p[1]));
+        PressCanvas(canvas, POINT{p[0], p[1]}, Delivery::Posted);
+        ReleaseCanvas(canvas, POINT{p[0], p[1]}, Delivery::Posted);
         PumpMessages();
     }
     EXPECT_TRUE(IsWindow(canvas));
@@ -266,18 +265,17 @@ TEST(CanvasEnding, MidStrokeFreesTheCursorOtherwiseLeavesSomeoneElsesConfinement
         ASSERT_NE(windows.dialog, nullptr);
         POINT origin = {0, 0};
         ClientToScreen(windows.canvas, &origin);
-        RECT client;
-        GetClientRect(windows.canvas, &client);
-        const RECT canvasClient = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        const SIZE client = ClientSize(windows.canvas);
+        const RECT canvasClient = {origin.x, origin.y, origin.x + client.cx, origin.y + client.cy};
 
-        SendMessageW(windows.canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
-        SendMessageW(windows.canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 45));
+        PressCanvas(windows.canvas, POINT{30, 30});
+        MoveOnCanvas(windows.canvas, POINT{40, 45});
         RECT clip;
         GetClipCursor(&clip);
         EXPECT_TRUE(EqualRect(&clip, &canvasClient))
             << "the press confined the cursor to " << Describe(clip) << ", expected " << Describe(canvasClient);
         if (!c.midStroke) {
-            SendMessageW(windows.canvas, WM_LBUTTONUP, 0, MAKELPARAM(40, 45));
+            ReleaseCanvas(windows.canvas, POINT{40, 45});
             ClipCursor(&someoneElses);
             GetClipCursor(&clip);
             ASSERT_TRUE(EqualRect(&clip, &someoneElses))

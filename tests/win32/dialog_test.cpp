@@ -10,8 +10,8 @@
 
 #include "app/main_dialog.h"
 #include "tests/oracle/facts.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/win32/support/message_log.h"
-#include "tests/win32/support/test_support.h"
 
 namespace {
 
@@ -37,10 +37,6 @@ std::ostream& operator<<(std::ostream& out, const State& s) {
 
 class DialogTest : public MainDialogTest {
 protected:
-    // A WM_COMMAND as a control sends it: id in the low word, code in the high.
-    void command(int id, int code = BN_CLICKED) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
-    }
     LRESULT notify(UINT code, HWND from, UINT_PTR idFrom) {
         NMHDR header;
         header.hwndFrom = from;
@@ -138,9 +134,8 @@ TEST_F(DialogTest, BaseUnitsAreSixByThirteenAndControlsSitWhereTheTemplatePutsTh
         return Size(r.right - r.left, r.bottom - r.top);
     };
     const auto clientSize = [](HWND window) {
-        RECT r;
-        GetClientRect(window, &r);
-        return Size(r.right, r.bottom);
+        const SIZE client = ClientSize(window);
+        return Size(client.cx, client.cy);
     };
     const Size canvasWindow(oracle::kCanvasWindowPixels, oracle::kCanvasWindowPixels);
     const Size canvasClient(oracle::kCanvasClientPixels, oracle::kCanvasClientPixels);
@@ -203,7 +198,7 @@ TEST_F(DialogTest, EachPresetSetsFieldSliderAndSlotAlphaKeepingTheColour) {
     setSlot(0xFF336699u);
     for (const oracle::Preset& p : presets) {
         SCOPED_TRACE(testing::Message() << "preset " << p.name);
-        command(p.id);
+        ClickButton(dialog, p.id);
         EXPECT_EQ(state(), (State{WithAlpha(0xFF336699u, p.alpha), p.position, Number(p.shown)}));
     }
 }
@@ -220,7 +215,7 @@ TEST_F(DialogTest, PresetSetsTheSliderByMessageAndNoScrollFollows) {
     for (const oracle::Preset& p : oracle::kPresets) {
         SCOPED_TRACE(testing::Message() << "preset " << p.name);
         log.clear();
-        command(p.id);
+        ClickButton(dialog, p.id);
         PumpMessages();
         const ColourWord slot = WithAlpha(0xFF336699u, p.alpha);
         std::vector<Expect> expected = {
@@ -236,7 +231,7 @@ TEST_F(DialogTest, PresetActsWhateverTheNotificationCode) {
     for (WORD code : codes) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         const oracle::Preset& quarter = PresetOf(oracle::k25pct);
-        command(oracle::kOpq, BN_CLICKED);
+        ClickButton(dialog, oracle::kOpq);
         setSlot(0xFF102030u);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(quarter.id, code), 0);
         EXPECT_EQ(state(), (State{WithAlpha(0xFF102030u, quarter.alpha), quarter.position, Number(quarter.shown)}));
@@ -246,7 +241,7 @@ TEST_F(DialogTest, PresetActsWhateverTheNotificationCode) {
 TEST_F(DialogTest, SliderScrollShowsTheSliderAlphaInTheFieldOnly) {
     const oracle::Preset& p = PresetOf(oracle::k75pct);
     const ColourWord slot = WithAlpha(0, p.alpha);
-    command(p.id);
+    ClickButton(dialog, p.id);
     ASSERT_EQ(fieldText(), Number(p.shown));
     SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, p.position), reinterpret_cast<LPARAM>(trackbar));
     EXPECT_EQ(state(), (State{slot, p.position, Number(AlphaFromPosition(p.position))}));
@@ -358,7 +353,7 @@ TEST_F(DialogTest, NotificationWithoutAHeaderChangesNothing) {
 TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
     const oracle::Preset& p = PresetOf(oracle::k75pct);
     const ColourWord slot = WithAlpha(0, p.alpha);
-    command(p.id);
+    ClickButton(dialog, p.id);
     SetFocus(trackbar);
     ASSERT_EQ(GetFocus(), trackbar);
     SendMessageW(trackbar, WM_KEYDOWN, VK_DOWN, 0);
@@ -377,7 +372,7 @@ TEST_F(DialogTest, KeyboardMovesOfTheSliderChangeTheFieldOnly) {
 // Keys on the focused slider: it sends WM_VSCROLL at each, the field follows,
 // and no NM_RELEASEDCAPTURE comes, so the slot keeps the last preset's alpha.
 TEST_F(DialogTest, KeyboardMovesSendScrollsButNoRelease) {
-    command(oracle::k75pct);
+    ClickButton(dialog, oracle::k75pct);
     SetFocus(trackbar);
     ASSERT_EQ(GetFocus(), trackbar);
     PumpMessages();
@@ -403,7 +398,7 @@ TEST_F(DialogTest, KeyboardMovesSendScrollsButNoRelease) {
 TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
     const oracle::Preset& p = PresetOf(oracle::k50pct);
     const ColourWord slot = WithAlpha(0, p.alpha);
-    command(p.id);
+    ClickButton(dialog, p.id);
     HWND field = item(oracle::kAlphaedit);
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);
@@ -418,7 +413,7 @@ TEST_F(DialogTest, TypingInTheFieldChangesNeitherSliderNorSlot) {
 // What is typed into the field reaches the dialog only as the field's own
 // notifications, which send nothing to the slider and read nothing back.
 TEST_F(DialogTest, TypingInTheFieldSendsTheDialogOnlyTheFieldsNotifications) {
-    command(oracle::k50pct);
+    ClickButton(dialog, oracle::k50pct);
     HWND field = item(oracle::kAlphaedit);
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/oracle/facts.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/win32/support/message_log.h"
-#include "tests/win32/support/test_support.h"
 
 namespace {
 
@@ -18,25 +18,14 @@ protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        RECT client;
-        GetClientRect(palette, &client);
-        width = client.right;
-        height = client.bottom;
+        const SIZE client = ClientSize(palette);
+        width = client.cx;
+        height = client.cy;
     }
 
     // Puts the cursor on a palette client point (which may lie outside the
-    // control) and presses; the message carries a point elsewhere on purpose.
-    void pickAt(int x, int y) {
-        POINT screen = {x, y};
-        ClientToScreen(palette, &screen);
-        ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
-        POINT now;
-        GetCursorPos(&now);
-        ASSERT_EQ(now.x, screen.x) << "the cursor did not go where it was put";
-        ASSERT_EQ(now.y, screen.y) << "the cursor did not go where it was put";
-        SendMessageW(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
-        SendMessageW(palette, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
-    }
+    // control) and presses; the messages carry a point elsewhere on purpose.
+    void pickAt(int x, int y) { ASSERT_TRUE(PickAt(palette, POINT{x, y})) << "the cursor did not go where it was put"; }
     void setSlider(int position) { SendMessageW(trackbar, TBM_SETPOS, TRUE, position); }
 
     int width = 0;

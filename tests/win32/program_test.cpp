@@ -11,8 +11,8 @@
 #include "app/startup.h"
 #include "tests/oracle/facts.h"
 #include "tests/support/program_process.h"
+#include "tests/support/test_arguments.h"
 #include "tests/support/wait.h"
-#include "tests/win32/support/test_support.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
         return code;
     }
 
-    std::wstring field() const { return WindowText(GetDlgItem(dialog, oracle::kAlphaedit)); }
+    std::wstring field() const { return AlphaFieldOf(program->Windows()); }
 
     DirectoryWithoutCursors noCursors;
     std::unique_ptr<ProgramProcess> program;

@@ -5,8 +5,8 @@
 #include "platform/bitmaps.h"
 #include "raster/draw_line.h"
 #include "tests/oracle/line_model.h"
+#include "tests/support/dialog_checks.h"
 #include "tests/support/gdip_census.h"
-#include "tests/win32/support/test_support.h"
 
 namespace {
 

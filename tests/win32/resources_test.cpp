@@ -11,8 +11,10 @@
 #include "canvas/canvas.h"
 #include "palette/palette.h"
 #include "tests/oracle/facts.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/expect.h"
 #include "tests/support/program_file.h"
-#include "tests/win32/support/test_support.h"
+#include "tests/support/test_arguments.h"
 
 namespace {
 

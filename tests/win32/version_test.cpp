@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
+#include <functional>
 #include <thread>
 
 #include "tests/oracle/facts.h"
+#include "tests/support/dialog_checks.h"
+#include "tests/support/test_arguments.h"
 #include "tests/support/wait.h"
 #include "tests/win32/support/message_log.h"
-#include "tests/win32/support/test_support.h"
 #include "version/version_report.h"
 
 namespace {
 
-std::wstring Fixture(const wchar_t* name) { return ThisExecutableDirectory() + name; }
+std::wstring Fixture(const wchar_t* name) { return ThisExecutableFolder() + name; }
 
 // The version text of a file as the version API gives it, worked out here.
 std::wstring ReferenceVersionText(const wchar_t* file) {
@@ -37,7 +39,7 @@ class QueryFileVersionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // A plain text file: no version resource at all.
-        textFile = ThisExecutableDirectory() + L"not_a_module.txt";
+        textFile = ThisExecutableFolder() + L"not_a_module.txt";
         HANDLE file = CreateFileW(textFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         WriteFile(file, "no version here\r\n", 17, &written, nullptr);
@@ -77,7 +79,7 @@ TEST_F(QueryFileVersionTest, FilesWithoutReadableVersionFail) {
         textFile,
         ProgramPath(),  // the program carries no version block
         Fixture(L"version_without_root_block.dll"),
-        ThisExecutableDirectory() + L"no_such_file.dll",
+        ThisExecutableFolder() + L"no_such_file.dll",
         L"Z:\\no\\such\\directory\\file.dll",
     };
     for (const std::wstring& file : files) {
@@ -185,8 +187,6 @@ SeenBox Inspect(HWND box) {
     return seen;
 }
 
-void PressOk(HWND box) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
-
 TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
     ASSERT_TRUE(StartLibrariesOnce()) << "GDI+ did not start";
     const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
@@ -218,50 +218,69 @@ TEST(ShowGdiplusVersionTest, ShowsTheVersionInABoxWithoutOwner) {
 
 class CheckGdiplusTest : public MainDialogTest {};
 
-// While a box is open its own loop serves the dialog: a second "Check GDI+"
-// opens a second box, and both show their text.
-TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
-    const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
-    SeenBox first, second;
-    std::atomic<bool> bothSeen{false}, dialogEnabled{false};
-    std::string failure, closing;
+// What the helper of a second "Check GDI+" saw.
+struct SecondCheck {
+    bool dialogEnabled = false;  // with the first box open
+    bool bothSeen = false;       // the second box came while the first was open
+    std::string failure;         // why not, when it did not
+    std::string closing;         // what went wrong closing them, when something did
+};
+
+// Clicks "Check GDI+" and, once its box is open, clicks it again from a helper
+// thread (posted: the first box's own loop serves it), which opens a second
+// box. With both open the helper calls whileBothOpen(first, second), then OK
+// closes the second box, and then the first. When a box does not come or does
+// not go, the helper closes whatever boxes the dialog's thread has open, so
+// that the click returns and the test fails at once.
+SecondCheck CheckGdiplusTwice(HWND dialog, const std::function<void(HWND, HWND)>& whileBothOpen = nullptr) {
+    SecondCheck check;
     const DWORD guiThread = GetCurrentThreadId();
     std::thread helper([&] {
         const Waited opened = WaitForBoxes(1);
         if (!opened) {
-            failure = GiveUpWaiting(opened, guiThread, dialog);
+            check.failure = GiveUpWaiting(opened, guiThread, dialog);
             return;
         }
         HWND firstBox = VersionBoxes().front();
-        dialogEnabled = IsWindowEnabled(dialog) != FALSE;
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
+        check.dialogEnabled = IsWindowEnabled(dialog) != FALSE;
+        ClickButton(dialog, oracle::kCheckgdip, Delivery::Posted);
         const Waited both = WaitForBoxes(2);
         if (!both) {
-            failure = GiveUpWaiting(both, guiThread, dialog);
+            check.failure = GiveUpWaiting(both, guiThread, dialog);
             return;
         }
         HWND secondBox = nullptr;
         for (HWND box : VersionBoxes()) {
             if (box != firstBox) secondBox = box;
         }
-        first = Inspect(firstBox);
-        second = Inspect(secondBox);
-        bothSeen = true;
+        check.bothSeen = true;
+        if (whileBothOpen) whileBothOpen(firstBox, secondBox);
         PressOk(secondBox);
         const Waited secondClosed = WaitForBoxes(1);
         if (!secondClosed) {
-            // OK on the second box did not close it: whatever is open goes, so that the call returns.
-            closing = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
+            // OK on the second box did not close it: whatever is open goes, so that the click returns.
+            check.closing = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
             return;
         }
         PressOk(firstBox);
     });
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(oracle::kCheckgdip)));
+    ClickButton(dialog, oracle::kCheckgdip);
     helper.join();
-    ASSERT_TRUE(bothSeen) << failure;
-    EXPECT_EQ(closing, "") << "the second box did not close on its OK";
-    EXPECT_TRUE(dialogEnabled) << "the dialog was disabled while the box was open";
+    return check;
+}
+
+// While a box is open its own loop serves the dialog: a second "Check GDI+"
+// opens a second box, and both show their text.
+TEST_F(CheckGdiplusTest, SecondCheckWhileABoxIsOpenOpensASecondBox) {
+    const std::wstring expected = ReferenceVersionText(L"Gdiplus.dll");
+    SeenBox first, second;
+    const SecondCheck check = CheckGdiplusTwice(dialog, [&](HWND firstBox, HWND secondBox) {
+        first = Inspect(firstBox);
+        second = Inspect(secondBox);
+    });
+    ASSERT_TRUE(check.bothSeen) << check.failure;
+    EXPECT_EQ(check.closing, "") << "the second box did not close on its OK";
+    EXPECT_TRUE(check.dialogEnabled) << "the dialog was disabled while the box was open";
     EXPECT_EQ(Narrow(first.text), Narrow(expected));
     EXPECT_EQ(Narrow(second.text), Narrow(expected));
     EXPECT_EQ(first.owner, nullptr);
@@ -294,36 +313,10 @@ TEST_F(CheckGdiplusTest, EachBoxOpensInsideItsCommandAndTheDialogIsNeverDisabled
     log.ignore([](const RecordedMessage& m) {
         return m.window == "dialog" && m.message == WM_COMMAND && LOWORD(m.wParam) == oracle::kAlphaedit;
     });
-    std::string failure;
-    const DWORD guiThread = GetCurrentThreadId();
-    std::thread helper([&] {
-        const Waited opened = WaitForBoxes(1);
-        if (!opened) {
-            failure = GiveUpWaiting(opened, guiThread, dialog);
-            return;
-        }
-        HWND firstBox = VersionBoxes().front();
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED), 0);
-        const Waited both = WaitForBoxes(2);
-        if (!both) {
-            failure = GiveUpWaiting(both, guiThread, dialog);
-            return;
-        }
-        for (HWND box : VersionBoxes()) {
-            if (box != firstBox) PressOk(box);
-        }
-        const Waited secondClosed = WaitForBoxes(1);
-        if (!secondClosed) {
-            failure = "after OK on the second box: " + GiveUpWaiting(secondClosed, guiThread, dialog);
-            return;
-        }
-        PressOk(firstBox);
-    });
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(item(oracle::kCheckgdip)));
-    helper.join();
+    const SecondCheck check = CheckGdiplusTwice(dialog);
     PumpMessages();
-    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(check.failure.empty()) << check.failure;
+    ASSERT_TRUE(check.closing.empty()) << check.closing;
     const std::string shown = "\"GDIPlus version\" \"" + version + "\" OK";
     const std::vector<Expect> expected = {
         Expect("dialog", WM_COMMAND).wParam(MAKEWPARAM(oracle::kCheckgdip, BN_CLICKED)).depth(0),

@@ -1,0 +1,3 @@
+#include "canvas/colour_slot.h"
+
+HWND hCanvas = nullptr;

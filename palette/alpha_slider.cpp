@@ -1,0 +1,3 @@
+#include "palette/alpha_slider.h"
+
+HWND hTrackbar = nullptr;

@@ -1,4 +1,0 @@
-#include "platform/shared_handles.h"
-
-HWND hCanvas = nullptr;
-HWND hTrackbar = nullptr;
