@@ -66,7 +66,10 @@ class Stream:
             try:
                 left = data
                 while left:
-                    left = left[os.write(self.out, left):]
+                    try:
+                        left = left[os.write(self.out, left):]
+                    except BlockingIOError:  # an output left non-blocking by whoever made it
+                        select.select([], [self.out], [])
                 if data:
                     self.line_ended = data.endswith(b"\n")
             except OSError:
@@ -202,9 +205,11 @@ def main(argv):
                 pass
 
     # An interrupt or a request to end reaches the loader, and the wait goes on
-    # until it has ended (a terminal's Ctrl-C reaches both).
+    # until it has ended (a terminal's Ctrl-C reaches both). One that this
+    # process was started to ignore stays ignored, for the loader too.
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
-        signal.signal(number, pass_on)
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, pass_on)
     try:
         child = os.posix_spawnp(loader, [loader] + argv[2:], env, file_actions=actions,
                                 setsigdef=(signal.SIGPIPE, signal.SIGXFSZ))
