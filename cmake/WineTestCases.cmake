@@ -32,8 +32,11 @@ option(LINTROVE_LIST_TEST_CASES
 # SECONDS of their suite), with ARGs after the case's filter. DISPLAY: each
 # takes a display of its own. COST: about how long a case takes, so that a
 # first run, before ctest has times of its own, starts the long ones first.
+# Every executable named here ends as tests/support/test_end.cpp says (in the
+# trees that are only built too), which tools/wine-run.sh relies on.
 function(lintrove_wine_test_cases target)
   cmake_parse_arguments(arg "DISPLAY" "PREFIX;LABEL;TIMEOUT;COST" "EXTRA_ARGS;SUITE_TIMEOUTS" ${ARGN})
+  target_link_libraries(${target} PRIVATE lintrove_test_end)
   if(NOT LINTROVE_LIST_TEST_CASES)
     return()
   endif()

@@ -16,10 +16,10 @@ or in the session that LINTROVE_SESSION names (BUILD_DIR/wine/sessions/NAME).
 LOADER: wine (the default) for a 32-bit program, wine64 for a 64-bit one.
 Environment: CTEST_RESOURCE_GROUP_0_DISPLAYS (the display ctest gave the test)
 or LINTROVE_SESSION (a session's name) choose the tree's session.
-Exit code: the program's, except for one end of a test executable that is taken
-as the pass it is: Wine killed by SIGSEGV in its own teardown after GoogleTest
-printed that every test passed (said on stderr; see docs/wine.md); 2 when the
-words are wrong."
+Output: the program's, as it comes. Exit code: the program's, or 128 + N when
+Wine was killed by signal N; 1 when a GoogleTest executable's exit code 0 came
+before its verdict \"passed\" and its last exit handler (each said on stderr;
+see docs/wine.md, \"A crash at exit\"); 2 when the words are wrong."
 command=wine-run
 tools=$(dirname "$0")
 . "$tools/lib/command.sh"
@@ -52,26 +52,7 @@ else
   unset DISPLAY
 fi
 
-# Wine 8's 32-bit loader now and then dies of SIGSEGV as a process ends: a
-# thread that is just starting gets the signal with which Wine ends a process's
-# threads, and Wine's own handler faults there (a core shows the main thread in
-# NtTerminateProcess, and no code of ours on either thread). A test executable
-# that ends so after GoogleTest printed its verdict, every test passed and none
-# failed, has passed. Nothing else is taken so: a fault in Windows code ends a
-# program with an exception's code, not with SIGSEGV, and a SIGSEGV before the
-# verdict, or after a failure, stays a failure. The standard output is kept to
-# read that verdict, and shown as it was; the standard error passes as it comes.
-output=$(mktemp)
-trap 'rm -f "$output"' EXIT
-status=0
-"$loader" "$@" >"$output" || status=$?
-cat "$output"
-if [ "$status" -eq $((128 + 11)) ] && grep -q '^\[  PASSED  \] [0-9]* tests\?\.' "$output" &&
-  ! grep -q '^\[  FAILED  \]' "$output"; then
-  echo "wine-run: $(basename "$1") was killed by SIGSEGV in Wine's own teardown after every test passed;" \
-    "taken as passed (docs/wine.md, \"A crash at exit\")" >&2
-  status=0
-elif [ "$status" -eq $((128 + 11)) ]; then
-  echo "wine-run: $(basename "$1") was killed by SIGSEGV (exit $status), before its tests' verdict or after a failure" >&2
-fi
-exit "$status"
+# The program's output passed on as it comes, and how it ended told, by
+# tools/lib/wine_wait.py: a crash is never a pass, and a GoogleTest executable's
+# exit code 0 only after its verdict (docs/wine.md, "A crash at exit").
+exec /usr/bin/python3 -I -S "$tools/lib/wine_wait.py" "$loader" "$@"

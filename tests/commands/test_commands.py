@@ -16,6 +16,7 @@ finish, each with its screenshot; an interrupted run ends what it started.
 import argparse
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -76,6 +77,11 @@ WRAPPERS = [
         (["PLAIN", "x.exe"], "is not a configured build tree"),
         (["--loader=", "TREE", "x.exe"], "names no loader"),
         (["TREE"], "expected BUILD_DIR and PROGRAM"),
+    ]),
+    ([PYTHON, "tools/lib/wine_wait.py"], [
+        ([], "expected LOADER and PROGRAM"),
+        (["PROGRAM"], "expected LOADER and PROGRAM"),
+        (["--no-such-option", "PROGRAM", "x.exe"], "unknown option: --no-such-option"),
     ]),
     (["tools/wine-session.sh"], [
         ([], "expected start, stop or wait"),
@@ -278,36 +284,138 @@ class WineserverLookup(unittest.TestCase):
 
 
 class WineRun(unittest.TestCase):
-    def test_a_crash_in_wines_teardown_after_every_test_passed_is_the_only_crash_taken_as_a_pass(self):
-        # tools/wine-run.sh with a stand-in loader that prints a GoogleTest verdict and then ends
-        # as Wine 8's loader now and then does (SIGSEGV), or otherwise.
+    """tools/wine-run.sh with a stand-in loader, a bash script that runs the PROGRAM word as its commands: what
+    it prints as it comes, and how each end is judged."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="lintrove-wine-run-")
+        cls.tree = cls.scratch.name
+        os.makedirs(os.path.join(cls.tree, "wine"))
+        for name in ("CMakeCache.txt", os.path.join("wine", "session.env")):
+            open(os.path.join(cls.tree, name), "w").close()
+        cls.loader = os.path.join(cls.tree, "loader")
+        with open(cls.loader, "w") as f:
+            f.write('#!/bin/bash\nT=$LINTROVE_TEST_END_TOKEN\neval "$1"\n')
+        os.chmod(cls.loader, 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def command(self, script):
+        return [os.path.join(ROOT, "tools", "wine-run.sh"), "--loader=" + self.loader, self.tree, script]
+
+    def test_each_end_is_judged_by_how_the_loader_ended_and_what_the_test_executable_marked(self):
+        # Marks as a test executable of ours gives them (tests/support/test_end.cpp), with the run's token.
+        start = 'echo "lintrove-test-end $T started (GoogleTest starts its tests)" >&2; '
+        passed = 'echo "lintrove-test-end $T passed (the verdict; every exit handler has run)" >&2; '
+        verdict = "echo '[  PASSED  ] 3 tests.'; "
         cases = [
-            ("SIGSEGV after every test passed", "echo '[  PASSED  ] 3 tests.'; kill -SEGV $$", 0, "taken as passed"),
-            ("SIGSEGV after a failure", "echo '[  PASSED  ] 2 tests.'; echo '[  FAILED  ] 1 test, listed below:'; "
-             "kill -SEGV $$", 139, "after a failure"),
-            ("SIGSEGV before the verdict", "echo '[ RUN      ] A.B'; kill -SEGV $$", 139, "before its tests' verdict"),
-            ("an exception's code after the verdict", "echo '[  PASSED  ] 1 test.'; exit 5", 5, None),
-            ("a pass", "echo '[  PASSED  ] 1 test.'", 0, None),
+            ("a pass: started, the verdict passed, exit 0", start + verdict + passed + "exit 0", 0, None),
+            ("a program that marks nothing: its exit code", "echo listed; exit 0", 0, None),
+            ("a program that marks nothing: its exit code, not 0", "echo listed; exit 4", 4, None),
+            ("SIGSEGV after the verdict and the last exit handler", start + verdict + passed + "kill -SEGV $$", 139,
+             "was killed by SIGSEGV (signal 11), after its last exit handler had run (GoogleTest's verdict: passed)"),
+            ("SIGSEGV after a printed verdict, no marks", verdict + "kill -SEGV $$", 139,
+             "was killed by SIGSEGV (signal 11); a fault"),
+            ("another signal", start + "kill -ABRT $$", 134, "was killed by SIGABRT (signal 6), after GoogleTest had"
+             " started its tests, before its last exit handler had run"),
+            ("exit status 139 without a signal", start + verdict + "exit 139", 139,
+             "ended with exit code 139, after GoogleTest had started its tests, before its last exit handler had run"
+             " (an exit code, not a signal)"),
+            ("an exception's code after the verdict", start + verdict + "exit 5", 5,
+             "ended with exit code 5, after GoogleTest had started its tests"),
+            ("exit 0 after the start, without the last exit handler", start + verdict + "exit 0", 1,
+             "ended with exit code 0 after GoogleTest had started its tests, before its last exit handler had run"),
+            ("exit 0 after the last exit handler, before the verdict", start +
+             'echo "lintrove-test-end $T no-verdict (x)" >&2; exit 0', 1,
+             "ended with exit code 0 before GoogleTest's tests had ended"),
+            ("exit 0 though the verdict failed", start + 'echo "lintrove-test-end $T failed (x)" >&2; exit 0', 1,
+             "although GoogleTest's verdict is failed"),
+            ("an end marked with another token", start + verdict +
+             'echo "lintrove-test-end 0123456789abcdef0123456789abcdef passed (x)" >&2; exit 0', 1,
+             "ended with exit code 0 after GoogleTest had started its tests"),
+            ("an end marked in two writes, the last without a line end", start + verdict +
+             'printf "lintrove-test-end %s pas" "$T" >&2; sleep 0.2; printf "sed (x)" >&2; exit 0', 0, None),
         ]
-        with tempfile.TemporaryDirectory(prefix="lintrove-wine-run-") as tree:
-            os.makedirs(os.path.join(tree, "wine"))
-            for name in ("CMakeCache.txt", os.path.join("wine", "session.env")):
-                open(os.path.join(tree, name), "w").close()
-            loader = os.path.join(tree, "loader")
-            with open(loader, "w") as f:
-                f.write('#!/bin/bash\neval "$1"\n')
-            os.chmod(loader, 0o755)
-            for what, script, status, said in cases:
-                with self.subTest(what):
-                    run = subprocess.run([os.path.join(ROOT, "tools", "wine-run.sh"), "--loader=" + loader, tree,
-                                          script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                         timeout=30)
-                    self.assertEqual(run.returncode, status, run.stderr)
-                    self.assertIn(script.split("'")[1], run.stdout, "the program's own output is shown")
-                    if said:
-                        self.assertIn(said, run.stderr)
-                    else:
-                        self.assertNotIn("SIGSEGV", run.stderr)
+        for what, script, status, said in cases:
+            with self.subTest(what):
+                run = subprocess.run(self.command(script), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, timeout=30)
+                self.assertEqual(run.returncode, status, run.stderr)
+                own = "listed" if "listed" in script else ("[  PASSED  ] 3 tests." if verdict in script else "")
+                self.assertIn(own, run.stdout, "the program's own output is shown")
+                words = [line for line in run.stderr.splitlines() if line.startswith("wine-run: ")]
+                if said:
+                    self.assertTrue(words and said in words[-1], "expected %r, the runner said %r" % (said, words))
+                else:
+                    self.assertEqual(words, [], "the runner's words on an end that passes")
+
+    def test_output_comes_as_it_is_written_in_its_order(self):
+        script = "echo out1; echo err1 >&2; echo out2; echo err2 >&2"
+        with self.subTest("stdout and stderr one file: one stream, in the order written"):
+            run = subprocess.run(self.command(script), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, timeout=30)
+            self.assertEqual((run.returncode, run.stdout), (0, "out1\nerr1\nout2\nerr2\n"))
+        with self.subTest("two files: each stream to its own"):
+            run = subprocess.run(self.command(script), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, timeout=30)
+            self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "out1\nout2\n", "err1\nerr2\n"))
+        with self.subTest("a process the program left behind holds the pipe: not waited for"):
+            holder = os.path.join(self.tree, "holder.pid")
+            run = subprocess.run(self.command("sleep 600 & echo $! >%s; echo done" % holder),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True, timeout=60)
+            pid = int(open(holder).read())
+            still_there = os.path.exists("/proc/%d" % pid)
+            os.kill(pid, signal.SIGKILL)
+            self.assertTrue(still_there, "the holder ended first; nothing was shown")
+            self.assertEqual((run.returncode, run.stdout), (0, "done\n"))
+
+    def hanging_run(self, script, until, env=None):
+        """Starts the runner on SCRIPT in a process group of its own and reads its output (one stream) until it
+        holds every line of UNTIL; returns the process and what came."""
+        process = subprocess.Popen(self.command(script), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        came = b""
+        deadline = time.monotonic() + 30
+        while not all(line.encode() in came for line in until) and time.monotonic() < deadline:
+            ready, _, _ = select.select([process.stdout], [], [], 0.5)
+            if ready:
+                data = os.read(process.stdout.fileno(), 65536)
+                if not data:
+                    break
+                came += data
+        return process, came.decode()
+
+    def test_a_hang_shows_what_it_printed_when_it_is_killed_and_leaves_no_file(self):
+        with tempfile.TemporaryDirectory(prefix="lintrove-wine-run-tmp-") as tmp:
+            lines = ["[  PASSED  ] 1 test.", "and on the standard error"]
+            process, came = self.hanging_run("echo '%s'; echo '%s' >&2; sleep 600" % tuple(lines), lines,
+                                             env=dict(os.environ, TMPDIR=tmp))
+            # As ctest's timeout ends a test (CMake 3.25: SIGKILL to the process group).
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            process.stdout.close()
+            for line in lines:
+                self.assertIn(line, came, "what the hanging program printed did not come through before the kill")
+            self.assertEqual(os.listdir(tmp), [], "the runner left a file in TMPDIR")
+
+    def test_a_request_to_end_reaches_the_program_and_the_end_is_told(self):
+        process, came = self.hanging_run("echo ready; exec sleep 600", ["ready"])
+        try:
+            os.kill(process.pid, signal.SIGTERM)  # the runner alone, as a parent ending its child would
+            process.wait(timeout=30)
+            rest = process.stdout.read().decode()
+        finally:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.stdout.close()
+        self.assertEqual(process.returncode, 128 + signal.SIGTERM)
+        self.assertIn("was killed by SIGTERM (signal 15)", rest)
 
 
 # --------------------------------------------------------------------------
