@@ -13,6 +13,12 @@ stand on, one concern a module:
   unit         LintroveTest, the unittest base class of the e2e tests
 """
 
+from .config import need
+
+# What the harness needs beyond Python's own library, checked before anything
+# else is imported, so that another interpreter stops at once, saying so.
+need({"PIL": "python3-pil"})
+
 from .canvas import Canvas, line_points, polyline_points  # noqa: F401
 from .command import configure_from, parser  # noqa: F401
 from .config import (CONFIG, STARTUP_TIMEOUT, STEP_TIMEOUT, configure, end_on_sigterm, oracle,  # noqa: F401

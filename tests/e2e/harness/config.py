@@ -1,6 +1,7 @@
 """Where the suite's programs are, and the environment of the tree's Wine
 session, as run_e2e.py, sessions.py and the picture commands set them."""
 
+import importlib.util
 import os
 import re
 import shlex
@@ -11,6 +12,22 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "oracle"))
 import oracle  # noqa: E402
+
+
+def need(modules):
+    """Stops the script at once when this interpreter lacks one of the
+    modules ({module: the Debian package that has it}), naming the modules,
+    the interpreter and the packages: the tests run on Debian's Python,
+    /usr/bin/python3, which the test set installs them into, whatever
+    python3 comes first on the PATH."""
+    missing = sorted(name for name in modules if importlib.util.find_spec(name) is None)
+    if missing:
+        sys.exit("%s: the Python %s (%s) has no module %s; Debian's package %s has it for /usr/bin/python3, "
+                 "which the commands and the build run (tools/install-deps.sh test installs it): run this with "
+                 "/usr/bin/python3" % (os.path.basename(sys.argv[0]) or "python", sys.executable,
+                                       sys.version.split()[0], ", ".join(missing),
+                                       ", ".join(sorted({modules[name] for name in missing}))))
+
 
 # Set by the script that runs the suite, before any session starts.
 CONFIG = {
@@ -42,10 +59,11 @@ def configure(**settings):
 
 def session_folder(build, environ=None):
     """The folder of the tree's Wine session that this process is to use, as
-    tools/lib/wine-sessions.sh finds it: the display that ctest's resource
-    allocation gave the test (CTEST_RESOURCE_GROUP_0_DISPLAYS,
-    "id:NAME,slots:1"), else LINTROVE_SESSION, else the default session in
-    BUILD/wine. Other sessions live in BUILD/wine/sessions/NAME."""
+    the commands' library finds it (lt_session_folder, tools/lib/wine.sh):
+    the display that ctest's resource allocation gave the test
+    (CTEST_RESOURCE_GROUP_0_DISPLAYS, "id:NAME,slots:1"), else
+    LINTROVE_SESSION, else the default session. Where each lives:
+    docs/testing.md, "How the Windows tests share the displays"."""
     environ = os.environ if environ is None else environ
     if environ.get("CTEST_RESOURCE_GROUP_COUNT") and environ.get("CTEST_RESOURCE_GROUP_0_DISPLAYS"):
         name = environ["CTEST_RESOURCE_GROUP_0_DISPLAYS"].split(",")[0]
