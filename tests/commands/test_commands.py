@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The project's commands as a user runs them.
 
   test_commands.py --build BUILD [TEST...]
@@ -65,7 +65,7 @@ WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make",
 # CTestTestfile.cmake), PLAIN a folder that
 # is none, RUN tools/wine-run.sh, PROGRAM a program that does nothing. Each runs
 # in an empty folder of its own, which must stay empty.
-PYTHON = os.path.basename(sys.executable)
+PYTHON = sys.executable
 WRAPPERS = [
     (["tools/wine-run.sh"], [
         ([], "expected BUILD_DIR and PROGRAM"),
@@ -224,14 +224,13 @@ class HelpAndArguments(unittest.TestCase):
 
 
 # --------------------------------------------------------------------------
-# Where the commands find Wine's server (tools/lib/wine-env.sh).
+# Where the commands find Wine's server (lt_wineserver, tools/lib/wine.sh).
 
 
 class WineserverLookup(unittest.TestCase):
     def find(self, path_dirs, folders):
-        """find_wineserver with the PATH and the folders searched given: (exit code, what it found, stderr)."""
-        script = ('. "$1/tools/lib/wine-env.sh"; wineserver_folders=("${@:2}"); find_wineserver; status=$?; '
-                  'echo "$wineserver"; exit $status')
+        """lt_wineserver with the PATH and the folders searched given: (exit code, what it found, stderr)."""
+        script = '. "$1/tools/lib/lintrove.sh" lookup; lt_wineserver "${@:2}"'
         run = subprocess.run(["/bin/bash", "-c", script, "lookup", ROOT] + folders,
                              env={"PATH": os.pathsep.join(path_dirs)}, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, timeout=30)
@@ -322,9 +321,8 @@ def run_env(display=None):
 
 
 def wineserver():
-    """Wine's server, found as the commands find it (tools/lib/wine-env.sh)."""
-    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/wine-env.sh" && find_wineserver && echo "$wineserver"',
-                            "wineserver", ROOT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    """Wine's server, found as the commands find it (lt_wineserver, tools/lib/wine.sh)."""
+    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/lintrove.sh" lookup && lt_wineserver', "wineserver", ROOT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if found.returncode != 0:
         raise AssertionError(found.stderr.strip())
     return found.stdout.strip()
