@@ -288,7 +288,7 @@ lt_side_by_side() {
 # step did.
 _lt_reap_one() {
   local -n _lt_map=$2
-  local pid= status=0 item
+  local pid='' status=0 item
   wait -n -p pid "${!_lt_map[@]}" || status=$?
   if [ -z "$pid" ]; then return 0; fi
   unset "_lt_steps[$pid]"

@@ -15,8 +15,9 @@
 #              have a workflow preset, built only when it has no test step
 # Ends the command, after Python's own message, when Python cannot read them.
 lt_presets() {
-  local status=0
-  lt_python - "$_lt_root/CMakePresets.json" "$@" <<'PYTHON' || status=$?
+  local status=0 root
+  root=$(lt_root)
+  lt_python - "$root/CMakePresets.json" "$@" <<'PYTHON' || status=$?
 import json
 import sys
 
@@ -51,7 +52,7 @@ else:
     sys.exit("no query " + what)
 PYTHON
   if [ "$status" -ne 0 ]; then
-    lt_die "$(lt_python_path) could not read the build trees from $_lt_root/CMakePresets.json" \
+    lt_die "$(lt_python_path) could not read the build trees from $root/CMakePresets.json" \
       "(exit $status; its message above)"
   fi
 }
@@ -62,15 +63,16 @@ PYTHON
 # cheap when nothing changed, and it mends a tree whose last configure
 # failed. Ends the command, showing the end of the log, when CMake fails.
 lt_configure() {
-  local dir="$1/$2" name=$2 text status=0
+  local dir="$1/$2" name=$2 text status=0 root
   shift 2
   lt_need cmake cmake
+  root=$(lt_root)
   mkdir -p "${dir%/*}"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     text=$(lt_presets text "$name")
     lt_say "configuring $name, $text (log: $dir.configure.log)"
   fi
-  cmake -S "$_lt_root" --preset "$name" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || status=$?
+  cmake -S "$root" --preset "$name" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$dir.configure.log" >&2
     lt_die "cmake --preset $name could not configure $dir (exit $status; the end of its log above: $dir.configure.log)"
@@ -129,9 +131,9 @@ lt_build_trees() {
   if [ "${#_lt_failed_builds[@]}" -gt 0 ]; then exit 1; fi
 }
 _lt_build_one() {  # "TAKE DIR": one tree's build, a step of lt_build_trees
-  local take dir token status=0
+  local take dir status=0
   read -r take dir <<<"$1"
-  if [ "$take" = 1 ]; then read -r -N 1 -u "$_lt_jobs" token; fi
+  if [ "$take" = 1 ]; then read -r -N 1 -u "$_lt_jobs"; fi
   env -u CMAKE_BUILD_PARALLEL_LEVEL -u MFLAGS MAKEFLAGS="-j --jobserver-auth=$_lt_jobs,$_lt_jobs" \
     cmake --build "$dir" >"$dir.build.log" 2>&1 || status=$?
   printf + >&"$_lt_jobs"

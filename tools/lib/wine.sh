@@ -70,8 +70,8 @@ lt_wineserver() {
       return 0
     fi
   done
-  printf '%s: %s\n' "$_lt_name" "wineserver is missing: not on the PATH ($PATH), nor in any of $*; Wine is not" \
-    "installed (tools/install-deps.sh run installs it)" >&2
+  lt_say "wineserver is missing: not on the PATH ($PATH), nor in any of $*; Wine is not installed" \
+    "(tools/install-deps.sh run installs it)"
   return 1
 }
 
@@ -108,8 +108,7 @@ lt_session_folder() {
   case $name in
     '' | default) printf '%s\n' "$build/wine" ;;
     *[!abcdefghijklmnopqrstuvwxyz0123456789_]*)
-      printf '%s: %s\n' "$_lt_name" "'$name' names no Wine session (a session's name is lower-case letters," \
-        "digits and _)" >&2
+      lt_say "'$name' names no Wine session (a session's name is lower-case letters, digits and _)"
       return 1
       ;;
     *) printf '%s\n' "$build/wine/sessions/$name" ;;
@@ -126,7 +125,7 @@ lt_display_pool_size() {
   if [ -n "$size" ]; then
     case $size in
       *[!0123456789]* | 0*)
-        printf '%s: %s\n' "$_lt_name" "LINTROVE_DISPLAYS takes a number of displays of 1 or more, not '$size'" >&2
+        lt_say "LINTROVE_DISPLAYS takes a number of displays of 1 or more, not '$size'"
         return 1
         ;;
     esac
