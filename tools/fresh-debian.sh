@@ -23,7 +23,9 @@ committed HEAD into it (not the work tree's changes), and there, as root,
 installs the run set (tools/install-deps.sh run) and runs tools/run.sh and
 tools/run.sh --64 without a display; each must save its screenshot, a picture
 of the dialog. With --test it then installs the test set and runs
-tools/test.sh. Prints each step's time and log, and at the end what passed;
+tools/test.sh. Prints each step's time and log, what apt fetched and
+unpacked for each set and the size of the build folder after the commands
+(the figures of docs/setup.md), and at the end what passed;
 exit 1 naming what failed. A release whose archive has no Wine (forky, Debian
 testing, at present) stops there with exit 1, saying so.
 
@@ -389,11 +391,40 @@ if ! in_root "Wine in the archive" sh -c 'apt-get -q update && apt-cache policy 
   report
 fi
 
+# install_set SET: the step that installs SET in the root, and then what apt
+# said it fetched and unpacked for it (the figures of docs/setup.md), from
+# the log that the step's install wrote there.
+install_set() {
+  local mark="$run_logs/.install-$1" log figures
+  : >"$mark"
+  if ! in_root "install $1 set" tools/install-deps.sh "$1"; then
+    rm -f "$mark"
+    return 1
+  fi
+  log=$("${sudo_cmd[@]}" find "$new_root/root/lintrove/build/logs" -name 'install-deps-*.log' -newer "$mark" \
+    -print -quit 2>/dev/null) || log=
+  rm -f "$mark"
+  if [ -z "$log" ]; then
+    lt_say "install $1 set: nothing to install"
+    return 0
+  fi
+  figures=$("${sudo_cmd[@]}" grep -h -E '^[0123456789]+ upgraded, |^Need to get |^After this operation, ' "$log" |
+    tr '\n' ' ') || figures=
+  lt_say "install $1 set: apt said: ${figures:-nothing of what it fetched}"
+}
+
+# build_size WHEN: the size of the build folder in the root, said.
+build_size() {
+  local size
+  size=$("${sudo_cmd[@]}" du -sh "$new_root/root/lintrove/build" 2>/dev/null | cut -f1) || size=
+  lt_say "the build folder in $suite's root after $1: ${size:-none}"
+}
+
 # The sets are installed with the network; the commands then run without it
 # (their own install step finds everything there), in namespaces where the
 # host's X displays are out of reach.
 shots=(build/GdipLintrove-screenshot.png build/GdipLintrove-win64-screenshot.png)
-if in_root "install run set" tools/install-deps.sh run; then
+if install_set run; then
   if in_root --net "versions" bash -c '. tools/lib/lintrove.sh versions && wineserver=$(lt_wineserver) &&
       wine --version && echo "wineserver $wineserver," &&
       echo "the 32-bit program under $(lt_wine_for_32_bit)," &&
@@ -409,10 +440,12 @@ if in_root "install run set" tools/install-deps.sh run; then
       echo "$shot: $1x$2 pixels, $3 colours, $(stat -c %s "$shot") bytes"
       [ "$1" -ge 400 ] && [ "$2" -ge 300 ] && [ "$3" -ge 16 ] || { echo "$shot: too small or too plain for the dialog"; exit 1; }
     done' screenshots "${shots[@]}" || true
+  build_size "tools/run.sh and tools/run.sh --64"
 fi
 if [ "$tests" = 1 ]; then
-  if in_root "install test set" tools/install-deps.sh test; then
+  if install_set test; then
     in_root --net "test.sh" tools/test.sh || true
+    build_size "tools/test.sh"
   fi
 fi
 lt_say "the root took $("${sudo_cmd[@]}" du -sxm "$new_root" | cut -f1) MB; $fresh has $(($(df -Pk -- "$fresh" | awk 'NR == 2 {print $4}') / 1024)) MB free"
