@@ -198,7 +198,8 @@ tool_failed() {
 
 # shot_painted: a picture of the dialog in $state/shot.png; whether the dialog
 # is painted whole: its palette's 144 swatches on screen (as many colours at
-# least, the pure red, green and blue of the table's last column among them:
+# least, the pure red, green and blue of the table's last column among them,
+# as pure as the display's depth keeps them:
 # a dialog still grey has that many in its caption's smoothed letters alone),
 # and the picture alike to the one before. The picture is the screen's, cut to
 # the window: what X holds for the window itself is not what shows when Wine
@@ -229,8 +230,10 @@ shot_painted() {
   local unique=()
   mapfile -t unique <"$state/unique"
   colours=$((${#unique[@]} > 0 ? ${#unique[@]} - 1 : 0))
-  if [ "$colours" -ge 144 ] && [ "$current" = "$previous" ] && grep -q '#FF0000' "$state/unique" &&
-    grep -q '#00FF00' "$state/unique" && grep -q '#0000FF' "$state/unique"; then
+  # Pure as the screen holds it: at 30 bits a channel's top 1023 reads as FE.
+  local top='F[0123456789ABCDEF]'
+  if [ "$colours" -ge 144 ] && [ "$current" = "$previous" ] && grep -q "#${top}0000 " "$state/unique" &&
+    grep -q "#00${top}00 " "$state/unique" && grep -q "#0000${top} " "$state/unique"; then
     return 0
   fi
   previous=$current
