@@ -27,8 +27,8 @@ are its default one, the pool of further 96-DPI displays and those at 120 and
 144 DPI, and a start writes BUILD_DIR/wine/displays.json, the resource spec
 file for ctest --resource-spec-file. Or it is a folder that a command made for
 a session of its own (with its wine/ folder already there): its one session
-lives in BUILD_DIR/wine/, at the DPI that BUILD_DIR/wine/dpi names (96 without
-it). Where each session lives: docs/testing.md.
+runs at the DPI that BUILD_DIR/wine/dpi names (96 without it). Where each
+session lives: docs/testing.md, \"How the Windows tests share the displays\".
 
 --fixture: as ctest's fixture tests call it. When LINTROVE_SESSION_OWNER names
 the run that this ctest belongs to, that run starts and stops the sessions: a
