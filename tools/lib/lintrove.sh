@@ -209,7 +209,6 @@ lt_wait_for() {
 # nothing from the terminal (stdin is /dev/null) and gets SIGINT as from a
 # terminal.
 
-_lt_step=          # the step lt_run_step waits for
 declare -A _lt_steps=()  # every step that runs: pid -> seconds it has to end
 _lt_grace=5        # seconds a step has to end after SIGTERM, by default
 
@@ -229,7 +228,6 @@ lt_start_step() {
     set -m
     (
       _lt_steps=()
-      _lt_step=
       _lt_sessions=()
       _lt_cleanup=
       "$@"
@@ -254,9 +252,7 @@ lt_wait_step() {
 lt_run_step() {
   local pid status=0
   lt_start_step pid "$@"
-  _lt_step=$pid
   lt_wait_step "$pid" || status=$?
-  _lt_step=
   return "$status"
 }
 
