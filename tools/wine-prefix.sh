@@ -59,9 +59,9 @@ stamp="$prefix/.lintrove-ready"
 logfont() {
   local face=$1 weight=$2 height=${3:-11} hex i
   hex=$(printf '%02xffffff%024x%02x%02x0000' $((256 - height)) 0 $((weight & 255)) $((weight >> 8)))
-  hex+=0000000000000022
+  hex+='0000000000000022'
   for ((i = 0; i < 32; i++)); do
-    if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
+    if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+='0000'; fi
   done
   echo "$hex"
 }

@@ -257,9 +257,12 @@ start_server() {
   # locale of each run of the command.
   local names=(WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY)
   if [ -n "$tree_has_pool" ]; then names+=(LC_ALL LANGUAGE); fi
-  for name in "${names[@]}"; do
-    printf 'export %s=%q\n' "$name" "${!name}"
-  done >"$folder/session.env"
+  {
+    for name in "${names[@]}"; do
+      printf 'export %s=%q\n' "$name" "${!name}"
+    done
+    echo "unset TMPDIR"  # as lt_wine_env has it, for every Wine of the session
+  } >"$folder/session.env"
 }
 
 # copy_prefix FROM TO: TO made afresh as a copy of the prefix FROM, in which no

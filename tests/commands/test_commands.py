@@ -365,6 +365,166 @@ class ShellScripts(unittest.TestCase):
 
 
 # --------------------------------------------------------------------------
+# The library's own ways: work side by side, its end, the builds' budget.
+
+
+def bash_with_library(script, folder, env=None, **popen):
+    """Runs script (bash, after the library is sourced as the command "try") in
+    folder; its output."""
+    return subprocess.run(["bash", "-c", 'set -euo pipefail; . "$1/tools/lib/lintrove.sh" try; ' + script, "try", ROOT],
+                          cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=120, **popen)
+
+
+# A step of the tests below: marks itself running, waits (at most 10 s) until
+# WANT steps run at once, notes how many it saw, and ends with its status.
+JOB = r"""#!/bin/sh
+dir=$1 name=$2 want=$3 status=${4:-0}
+: >"$dir/run.$name"
+i=0
+while [ "$(ls "$dir" | grep -c '^run\.')" -lt "$want" ] && [ "$i" -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+ls "$dir" | grep -c '^run\.' >>"$dir/seen"
+sleep 0.2
+rm -f "$dir/run.$name"
+exit "$status"
+"""
+
+
+def process_groups():
+    """{pgid: [pid, ...]} of every process that still runs (zombies left out)."""
+    groups = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            groups.setdefault(int(fields[2]), []).append(int(pid))
+    return groups
+
+
+class Library(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="lintrove-library-")
+        self.addCleanup(shutil.rmtree, self.scratch)
+        self.job = os.path.join(self.scratch, "job.sh")
+        with open(self.job, "w") as f:
+            f.write(JOB)
+        os.chmod(self.job, 0o755)
+        self.runs = os.path.join(self.scratch, "runs")
+        os.makedirs(self.runs)
+
+    def seen(self):
+        with open(os.path.join(self.runs, "seen")) as f:
+            return [int(line) for line in f]
+
+    def test_side_by_side_runs_each_step_at_most_so_many_at_once_and_tells_each_end(self):
+        # The caller's names are words a caller uses (failed, passed, status): none is hidden by the
+        # library's own while its callbacks run.
+        script = r"""
+failed=() passed=() status=mine
+step() { "$job" "$runs" "${1%%:*}" 2 "${1#*:}"; }
+ended() { if [ "$2" -eq 0 ]; then passed+=("$1"); else failed+=("$1 exit $2"); fi; }
+result=0
+lt_side_by_side 2 step ended a:0 b:3 c:0 d:0 e:5 f:0 || result=$?
+echo "result=$result status=$status"
+printf 'passed=%s
+' "${passed[@]}"
+printf 'failed=%s
+' "${failed[@]}"
+"""
+        run = bash_with_library(script, self.scratch, env=dict(os.environ, job=self.job, runs=self.runs))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(lines[0], "result=1 status=mine")
+        self.assertEqual(sorted(l for l in lines if l.startswith("passed=")), ["passed=a:0", "passed=c:0", "passed=d:0", "passed=f:0"])
+        self.assertEqual(sorted(l for l in lines if l.startswith("failed=")), ["failed=b:3 exit 3", "failed=e:5 exit 5"])
+        self.assertEqual(self.seen(), [2] * 6, "each step saw 2 at once: at most 2, and 2 while more wait")
+
+    def test_a_step_runs_in_a_process_group_of_its_own(self):
+        script = r"""
+group() { local stat; read -r stat </proc/$BASHPID/stat; stat=${stat##*) }; set -- $stat; echo "$3 $BASHPID"; }
+lt_run_step group
+lt_run_step bash -c 'read -r stat </proc/$$/stat; stat=${stat##*) }; set -- $stat; echo "$3 $$"'
+echo "caller $$"
+"""
+        run = bash_with_library(script, self.scratch)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        caller = lines[2].split()[1]
+        for line in lines[:2]:
+            group, pid = line.split()
+            self.assertEqual(group, pid, "a step is not the leader of its own process group: %r" % line)
+            self.assertNotEqual(group, caller)
+
+    def test_an_interrupt_ends_every_step_then_runs_the_cleanup_once(self):
+        script = r"""
+cleanup() { echo cleaned >>"$runs/cleaned"; }
+lt_handle_interrupts cleanup
+sleeper() { sleep 60; }
+lt_start_step one sleeper
+lt_start_step two sleep 60
+echo "$one $two" >"$runs/steps"
+lt_run_step sleep 60
+"""
+        process = subprocess.Popen(["env", "--default-signal=INT", "bash", "-c",
+                                    'set -euo pipefail; . "$1/tools/lib/lintrove.sh" try; ' + script, "try", ROOT],
+                                   env=dict(os.environ, runs=self.runs), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        steps = os.path.join(self.runs, "steps")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(steps) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)  # the foreground step started too
+        groups = [int(pid) for pid in open(steps).read().split()]
+        before = process_groups()
+        foreground = [group for group in before if group not in groups and group != process.pid
+                      and any(self.is_child_of(pid, process.pid) for pid in before[group])]
+        process.send_signal(signal.SIGTERM)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 143, err)
+        self.assertIn("try: interrupted (SIGTERM): ending what it started", err)
+        self.assertEqual(open(os.path.join(self.runs, "cleaned")).read(), "cleaned\n")
+        left = process_groups()
+        self.assertEqual([group for group in groups + foreground if group in left], [], "a step's group is left")
+        self.assertEqual(len(foreground), 1, "the foreground step was not seen in a group of its own")
+
+    @staticmethod
+    def is_child_of(pid, parent):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return int(f.read().rsplit(")", 1)[1].split()[1]) == parent
+        except OSError:
+            return False
+
+    def test_the_builds_share_one_budget_of_jobs(self):
+        # Two trees of four jobs each, each job waiting to see three run at once: with a budget of
+        # three (nproc, which OMP_NUM_THREADS sets) three run at once, never more; a make that
+        # did not take its jobs from the shared job server would run one at a time, or all.
+        build = os.path.join(self.scratch, "build")
+        for tree in ("one", "two"):
+            source = os.path.join(self.scratch, tree)
+            os.makedirs(source)
+            with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
+                f.write("cmake_minimum_required(VERSION 3.20)\nproject(%s NONE)\n" % tree)
+                for job in range(4):
+                    f.write('add_custom_target(job%d ALL COMMAND "%s" "%s" %s%d 3)\n'
+                            % (job, self.job, self.runs, tree, job))
+            subprocess.run(["cmake", "-S", source, "-B", os.path.join(build, tree)], check=True, timeout=120,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        run = bash_with_library('lt_build_trees "$build" one two', self.scratch,
+                                env=dict(os.environ, OMP_NUM_THREADS="3", build=build))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        seen = self.seen()
+        self.assertEqual(len(seen), 8, "every job ran once")
+        self.assertEqual(max(seen), 3, "jobs at once: %s" % seen)
+        for tree in ("one", "two"):
+            self.assertIn("building %s" % tree, run.stderr)
+            self.assertTrue(os.path.getsize(os.path.join(build, tree + ".build.log")) > 0)
+
+
+# --------------------------------------------------------------------------
 # Python scripts run by hand.
 
 # The scripts a person runs by hand that need a module beyond Python's own library.
@@ -508,6 +668,14 @@ def wineserver():
     if found.returncode != 0:
         raise AssertionError(found.stderr.strip())
     return found.stdout.strip()
+
+
+def wine_env(prefix):
+    """The environment of a Wine in prefix, as the commands give it: without a
+    TMPDIR, which would put its server elsewhere (lt_wine_tmpdir)."""
+    env = dict(os.environ, WINEPREFIX=prefix)
+    env.pop("TMPDIR", None)
+    return env
 
 
 def run_sh(*words, display=None, env=None, relative=False, **popen):
@@ -679,8 +847,7 @@ class RunCommand(unittest.TestCase):
         status, out, err = finish(shown, timeout=120)
         self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
         # A user's display outlives Wine's services, which end a few seconds after the program.
-        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
-                       timeout=60)
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(BUILD, "wine-run-prefix")), timeout=60)
 
     def test_a_display_that_goes_away_is_named(self):
         screen = Xvfb()
@@ -694,8 +861,7 @@ class RunCommand(unittest.TestCase):
         self.assertIn("display %s went away" % screen.display, err)
         self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
         # Wine's own processes in the prefix end with the program: its server ends once they have.
-        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
-                       timeout=120)
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(BUILD, "wine-run-prefix")), timeout=120)
 
     def test_a_run_without_a_display_in_a_users_environment(self):
         shot = os.path.join(BUILD, "GdipLintrove-screenshot.png")
@@ -723,10 +889,8 @@ class RunCommand(unittest.TestCase):
                     self.assertGreater(os.path.getmtime(shot), started, "%s was not written by this run" % shot)
                     # The tree's description, which Debian's Python reads from the presets.
                     self.assertIn("building win32, 32-bit program (PE32, under wine)", err)
-                    # Wine keeps its servers' sockets in a folder of TMPDIR (wine-*, as it does in /tmp
-                    # without one), for every later Wine of the user; nothing else is left there.
-                    self.assertEqual([f for f in os.listdir(tmp) if not f.startswith("wine-")], [],
-                                     "the run left files in TMPDIR")
+                    # Wine runs without a TMPDIR (Debian 13's crashes with one): nothing of it there.
+                    self.assertEqual(os.listdir(tmp), [], "the run left files in TMPDIR")
 
     def test_a_tool_that_fails_is_named(self):
         # Stand-ins that fail, first on the PATH: (the tool, what the run must name).

@@ -13,6 +13,8 @@
 # function takes what it needs as arguments and reads none of its caller's
 # variables; none defines anything for the caller beyond what it says (a
 # variable whose name the caller passes, the environment that Wine runs in).
+# A function that runs the caller's code (a step, a wait's test, the cleanup)
+# names its own locals _lt_* too, so that they hide none of the caller's.
 
 if [ $# -ne 1 ] || [ -z "$1" ]; then
   echo "tools/lib/lintrove.sh: sourced with the command's name, as: . .../tools/lib/lintrove.sh NAME" >&2
@@ -193,10 +195,10 @@ lt_not_process() {
 # runs in this shell, so that it may set variables, or end the command with a
 # message of its own when waiting longer is of no use.
 lt_wait_for() {
-  local deadline=$((SECONDS + $1))
+  local _lt_deadline=$((SECONDS + $1))
   shift
   until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
+    if [ "$SECONDS" -ge "$_lt_deadline" ]; then return 1; fi
     sleep 0.1
   done
 }
@@ -210,6 +212,7 @@ lt_wait_for() {
 # terminal.
 
 declare -A _lt_steps=()  # every step that runs: pid -> seconds it has to end
+declare -A _lt_started=()  # and when it started (lt_read_start)
 _lt_grace=5        # seconds a step has to end after SIGTERM, by default
 
 # lt_start_step [--grace SECONDS] VAR COMMAND...: starts COMMAND as a step and
@@ -217,9 +220,9 @@ _lt_grace=5        # seconds a step has to end after SIGTERM, by default
 # interrupt, or when the command ends while it runs, the step gets SIGTERM
 # and SECONDS (default 5) to end, and then SIGKILL.
 lt_start_step() {
-  local grace=$_lt_grace
-  if [ "$1" = --grace ]; then grace=$2; shift 2; fi
-  local var=$1
+  local _lt_seconds=$_lt_grace
+  if [ "$1" = --grace ]; then _lt_seconds=$2; shift 2; fi
+  local _lt_var=$1
   shift
   if declare -F "$1" >/dev/null; then
     # A job started while job control is on gets a process group of its own.
@@ -228,6 +231,7 @@ lt_start_step() {
     set -m
     (
       _lt_steps=()
+      _lt_started=()
       _lt_sessions=()
       _lt_cleanup=
       "$@"
@@ -236,24 +240,25 @@ lt_start_step() {
   else
     setsid env --default-signal=INT "$@" </dev/null &
   fi
-  _lt_steps[$!]=$grace
-  printf -v "$var" '%s' "$!"
+  _lt_steps[$!]=$_lt_seconds
+  lt_read_start "_lt_started[$!]" "$!"
+  printf -v "$_lt_var" '%s' "$!"
 }
 
 # lt_wait_step PID: waits for the step PID, with its exit status.
 lt_wait_step() {
-  local status=0
-  wait "$1" || status=$?
-  unset "_lt_steps[$1]"
-  return "$status"
+  local _lt_status=0
+  wait "$1" || _lt_status=$?
+  unset "_lt_steps[$1]" "_lt_started[$1]"
+  return "$_lt_status"
 }
 
 # lt_run_step COMMAND...: COMMAND as a step, waited for; its exit status.
 lt_run_step() {
-  local pid status=0
-  lt_start_step pid "$@"
-  lt_wait_step "$pid" || status=$?
-  return "$status"
+  local _lt_pid _lt_status=0
+  lt_start_step _lt_pid "$@"
+  lt_wait_step "$_lt_pid" || _lt_status=$?
+  return "$_lt_status"
 }
 
 # lt_side_by_side [--grace SECONDS] MOST STEP DONE ITEM...: `STEP ITEM` as a
@@ -261,37 +266,48 @@ lt_run_step() {
 # as each ends, `DONE ITEM STATUS` in this shell (DONE may be `:`). Returns 0
 # when every step passed, 1 otherwise.
 lt_side_by_side() {
-  local grace=()
-  if [ "$1" = --grace ]; then grace=(--grace "$2"); shift 2; fi
-  local most=$1 step=$2 done=$3 item pid failed=0
+  # Its names are its own (_lt_*): STEP and DONE, the caller's, run within it.
+  local _lt_grace_option=()
+  if [ "$1" = --grace ]; then _lt_grace_option=(--grace "$2"); shift 2; fi
+  local _lt_most=$1 _lt_step=$2 _lt_done=$3 _lt_item _lt_pid _lt_failed=0
   shift 3
-  local -A item_of=()
-  for item in "$@"; do
-    while [ "$most" -gt 0 ] && [ "${#item_of[@]}" -ge "$most" ]; do
-      _lt_reap_one "$done" item_of || failed=1
+  local -A _lt_item_of=()
+  for _lt_item in "$@"; do
+    while [ "$_lt_most" -gt 0 ] && [ "${#_lt_item_of[@]}" -ge "$_lt_most" ]; do
+      _lt_reap_one "$_lt_done" _lt_item_of || _lt_failed=1
     done
-    lt_start_step "${grace[@]}" pid "$step" "$item"
-    item_of[$pid]=$item
+    lt_start_step "${_lt_grace_option[@]}" _lt_pid "$_lt_step" "$_lt_item"
+    _lt_item_of[$_lt_pid]=$_lt_item
   done
-  while [ "${#item_of[@]}" -gt 0 ]; do
-    _lt_reap_one "$done" item_of || failed=1
+  while [ "${#_lt_item_of[@]}" -gt 0 ]; do
+    _lt_reap_one "$_lt_done" _lt_item_of || _lt_failed=1
   done
-  return "$failed"
+  return "$_lt_failed"
 }
 
 # _lt_reap_one DONE MAP: waits for the first of the steps in the associative
 # array MAP (pid -> item) to end, forgets it and calls DONE; fails when the
-# step did.
+# step did. It looks for a step that has ended rather than asking `wait -n`:
+# bash drops an ended job from its table when job control is next turned on
+# (for the next step's process group), and `wait -n` then knows no such job,
+# while `wait PID` still has its status.
 _lt_reap_one() {
   local -n _lt_map=$2
-  local pid='' status=0 item
-  wait -n -p pid "${!_lt_map[@]}" || status=$?
-  if [ -z "$pid" ]; then return 0; fi
-  unset "_lt_steps[$pid]"
-  item=${_lt_map[$pid]}
-  unset "_lt_map[$pid]"
-  "$1" "$item" "$status"
-  [ "$status" -eq 0 ]
+  local _lt_ended='' _lt_status=0 _lt_what _lt_pid
+  while [ -z "$_lt_ended" ]; do
+    for _lt_pid in "${!_lt_map[@]}"; do
+      if ! lt_is_process "$_lt_pid" "${_lt_started[$_lt_pid]:-}"; then
+        _lt_ended=$_lt_pid
+        break
+      fi
+    done
+    if [ -z "$_lt_ended" ]; then sleep 0.1; fi
+  done
+  lt_wait_step "$_lt_ended" || _lt_status=$?
+  _lt_what=${_lt_map[$_lt_ended]}
+  unset "_lt_map[$_lt_ended]"
+  "$1" "$_lt_what" "$_lt_status"
+  [ "$_lt_status" -eq 0 ]
 }
 
 # _lt_end_group PGID GRACE: ends a process group we started, politely first.
@@ -312,6 +328,7 @@ _lt_end_steps() {
   done
   for pid in "${ends[@]}"; do wait "$pid" || true; done
   _lt_steps=()
+  _lt_started=()
 }
 
 # ---------------------------------------------------------------------------
@@ -337,15 +354,15 @@ _lt_interrupted() {
   exit "$2"
 }
 _lt_at_exit() {
-  local status=$? i
+  local _lt_status=$? _lt_i
   trap - EXIT
   trap '' INT TERM
   _lt_end_steps
   if [ -n "$_lt_cleanup" ]; then "$_lt_cleanup" || true; fi
-  for ((i = ${#_lt_sessions[@]} - 1; i >= 0; i--)); do
-    LINTROVE_SESSION_OWNER=$BASHPID "$_lt_root/tools/wine-session.sh" stop "${_lt_sessions[i]}" || true
+  for ((_lt_i = ${#_lt_sessions[@]} - 1; _lt_i >= 0; _lt_i--)); do
+    LINTROVE_SESSION_OWNER=$BASHPID "$_lt_root/tools/wine-session.sh" stop "${_lt_sessions[_lt_i]}" || true
   done
-  exit "$status"
+  exit "$_lt_status"
 }
 
 # lt_session_start FOLDER: starts the Wine sessions of FOLDER (a build tree,

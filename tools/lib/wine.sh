@@ -9,13 +9,23 @@
 # lt_wine_env PREFIX [errors]: exports the environment of a Wine in PREFIX:
 # the prefix, Wine's debug output off (with "errors": Wine's error messages
 # kept, for a log that a person reads), no Mono or Gecko installer (a prefix
-# would otherwise ask for them and wait), and a locale with a UTF-8 charset
-# (lt_wine_locale).
+# would otherwise ask for them and wait), a locale with a UTF-8 charset
+# (lt_wine_locale), and no TMPDIR (lt_wine_tmpdir).
 lt_wine_env() {
   export WINEPREFIX=$1
   if [ "${2:-}" = errors ]; then export WINEDEBUG=fixme-all; else export WINEDEBUG=-all; fi
   export WINEDLLOVERRIDES='mscoree,mshtml='
   lt_wine_locale
+  lt_wine_tmpdir
+}
+
+# lt_wine_tmpdir: TMPDIR unset, for Wine. Debian 13's Wine 10 (10.0~repack-6)
+# crashes whenever TMPDIR is set, to any folder, /tmp too ("free(): invalid
+# pointer" in wineserver, SIGSEGV in wine), and Debian 12's Wine 8 keeps its
+# server's socket there, where every Wine of a prefix has to look for it: so
+# every Wine the commands and tests start runs without one, and uses /tmp.
+lt_wine_tmpdir() {
+  unset TMPDIR
 }
 
 # lt_wine_locale: Wine turns file names into Windows ones through the

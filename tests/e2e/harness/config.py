@@ -86,19 +86,24 @@ def session_env_path(build=None):
 
 def session_env():
     """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
-    as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
+    as DISPLAY, the variables it runs without), as tools/wine-session.sh wrote it
+    into session.env: `export NAME=VALUE` and `unset NAME` lines."""
     path = session_env_path()
-    written = {}
+    written, unset = {}, set()
     with open(path) as f:
         for line in f:
-            words = shlex.split(line)
+            words = shlex.split(line, comments=True)
             if len(words) == 2 and words[0] == "export" and "=" in words[1]:
                 name, value = words[1].split("=", 1)
                 written[name] = value
+            elif len(words) >= 2 and words[0] == "unset":
+                unset.update(words[1:])
     for name in ("WINEPREFIX", "DISPLAY"):
         if not written.get(name):
             raise RuntimeError("no %s in %s" % (name, path))
-    return dict(os.environ, **written)
+    env = {name: value for name, value in os.environ.items() if name not in unset}
+    env.update(written)
+    return env
 
 
 def end_on_sigterm():
