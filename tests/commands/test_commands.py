@@ -741,9 +741,9 @@ def free_display():
 class Xvfb:
     """An X server of the test's own, standing for a user's display."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024x24"):
         read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen,
                                          "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -964,19 +964,45 @@ class RunCommand(unittest.TestCase):
 
 
 class RunElsewhere(unittest.TestCase):
-    """tools/run.sh on a build folder of its own, beside the runs on BUILD."""
+    """tools/run.sh on a build folder of its own, beside the runs on BUILD: its
+    trees are built by the first test that runs, its Wine prefixes made anew."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="lintrove-elsewhere-")
+        cls.build = os.path.join(cls.scratch.name, "my projects", "Zeichnen \u00fc", "build")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_at_200_per_cent_it_is_open_once_the_dialog_shows_painted(self):
+        # Wine 10 shows the dialog's frame seconds before its contents at 200 %.
+        screen = Xvfb("3072x3584x24")
+        self.addCleanup(screen.close)
+        run = run_sh("--scale", "200", env=run_env(screen.display, LINTROVE_BUILD=self.build))
+        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGTERM))
+        said = wait_output(run, r"GdipLintrove is open on display[^\n]*").group(0)
+        shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
+        for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
+            self.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
+        self.assertNotIn("not seen painted", said)
+        focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
+        screen.x("xdotool", "key", "alt+F4")
+        status, out, err = finish(run, timeout=120)
+        self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(self.build, "wine-run-prefix-200")),
+                       timeout=120)
 
     def test_the_c_locale_and_a_build_folder_with_spaces_and_letters_outside_ascii(self):
         # Wine turns the folder it starts in into a Windows path through the locale's charset; in
         # the C locale, without a UTF-8 one, it cannot, and the program does not start.
-        with tempfile.TemporaryDirectory(prefix="lintrove-elsewhere-") as scratch:
-            build = os.path.join(scratch, "my projects", "Zeichnen \u00fc", "build")
-            env = run_env(LINTROVE_BUILD=build, LC_ALL="C", LANG=None, LANGUAGE=None, LC_CTYPE=None,
-                          LC_MESSAGES=None)
-            status, out, err = finish(run_sh(env=env))
-            self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
-            self.assertIn("screenshot saved to %s" % os.path.join(build, "GdipLintrove-screenshot.png"), out)
-            self.assertEqual(os.listdir(os.path.join(build, "logs")), [], "the run kept a log")
+        env = run_env(LINTROVE_BUILD=self.build, LC_ALL="C", LANG=None, LANGUAGE=None, LC_CTYPE=None,
+                      LC_MESSAGES=None)
+        status, out, err = finish(run_sh(env=env))
+        self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+        self.assertIn("screenshot saved to %s" % os.path.join(self.build, "GdipLintrove-screenshot.png"), out)
+        self.assertEqual(os.listdir(os.path.join(self.build, "logs")), [], "the run kept a log")
 
 
 def same_process(pid, start):
