@@ -60,6 +60,8 @@ if ! lt_display_pool_size >/dev/null 2>&1; then
 fi
 build=$(realpath -e -- "$1")
 state="$build/wine"
+# Every Wine here, a stop's wineserver -k too, runs as lt_wine_env has it.
+lt_wine_tmpdir
 
 # The sessions besides the pool, each a name and the display scale (LogPixels)
 # of its prefix, set by wine-prefix.sh. A folder made for a command's session
