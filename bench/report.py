@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Joins the raster benchmark's JSON and the stroke benchmark's lines into one
 table and one line of ratios. The stroke benchmark's lines come from one run
 per program, each named by its label, and stand side by side in the table.

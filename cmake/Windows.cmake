@@ -169,21 +169,25 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${LINTROVE_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The Wine sessions every Windows test runs in (tools/wine-session.sh): the
-# tree's prefix, made once, and an Xvfb of the run's own, and a pool of further
-# displays beside it. The tests that need a display take one through ctest's
-# resource allocation (RESOURCE_GROUPS displays:1): the test command passes the
-# spec file that lists the pool (wine/displays.json, written when the sessions
-# start); a ctest run by hand without one has this tree's own, which lists the
-# default session alone, so that its display tests run one at a time there.
+# The Wine sessions every Windows test runs in (tools/wine-session.sh; what
+# they are: docs/testing.md, "How the Windows tests share the displays"). The
+# tests that need a display take one through ctest's resource allocation
+# (RESOURCE_GROUPS displays:1): the test command passes the spec file that
+# lists the pool (wine/displays.json, written when the sessions start); a
+# ctest run by hand without one has this tree's own, which lists the default
+# session alone, so that its display tests run one at a time there. The
+# fixture starts and stops the sessions for a ctest run of its own; inside a
+# run that owns them (LINTROVE_SESSION_OWNER: the test command, or a person
+# who started them by hand) that run starts and stops them, and the fixture
+# only checks that they are up.
 set(LINTROVE_ONE_DISPLAY_SPEC "${PROJECT_BINARY_DIR}/wine/one-display.json")
 file(CONFIGURE OUTPUT "${LINTROVE_ONE_DISPLAY_SPEC}"
   CONTENT "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [{\"id\": \"default\"}]}]}\n")
 set(CTEST_RESOURCE_SPEC_FILE "${LINTROVE_ONE_DISPLAY_SPEC}")
 add_test(NAME wine_session_start
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh start ${PROJECT_BINARY_DIR})
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh start --fixture ${PROJECT_BINARY_DIR})
 add_test(NAME wine_session_stop
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh stop ${PROJECT_BINARY_DIR})
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-session.sh stop --fixture ${PROJECT_BINARY_DIR})
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 

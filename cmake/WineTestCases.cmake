@@ -12,7 +12,7 @@ include(GoogleTest)
 
 # What a test that uses the pointer, the keyboard focus or the screen asks of
 # ctest: one of the tree's displays (a Wine session with an Xvfb of its own,
-# tools/lib/wine-sessions.sh), its alone while it runs. Such tests run side by
+# docs/testing.md), its alone while it runs. Such tests run side by
 # side, one on each display, and the tests without a display run beside them
 # in the default session. A test that shows a window takes a display too,
 # since that window may take the focus or cover what another test reads from

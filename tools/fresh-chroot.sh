@@ -8,7 +8,9 @@ set -euo pipefail
 # Read whole before it starts (the braces): an edit while it runs is no harm.
 {
 
-usage="usage: tools/fresh-chroot.sh ROOT [--loopback] -- COMMAND...
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../tools/lib/lintrove.sh" fresh-chroot
+lt_usage "usage: tools/fresh-chroot.sh ROOT [--loopback] -- COMMAND...
 
 Run by tools/fresh-debian.sh as the first process of private mount and PID
 namespaces: mounts proc, sysfs, a /dev of its own (the host's null, zero, full,
@@ -20,26 +22,23 @@ interface of a network namespace of the step's own. Exit code: COMMAND's.
 Environment: none read (LINTROVE_BUILD is not passed in; the checkout in ROOT
 uses its own build/)."
 
-fail() { echo "fresh-chroot: $*" >&2; exit 1; }
-usage_error() { echo "fresh-chroot: $*" >&2; echo "$usage" >&2; exit 2; }
-
 case ${1:-} in
-  -h | --help) echo "$usage"; exit 0 ;;
-  "") usage_error "no ROOT given" ;;
-  -*) usage_error "unknown option: $1" ;;
+  -h | --help) lt_help ;;
+  "") lt_usage_error "no ROOT given" ;;
+  -*) lt_usage_error "unknown option: $1" ;;
 esac
 root=$1
 shift
 loopback=0
 if [ "${1:-}" = --loopback ]; then loopback=1; shift; fi
-[ "${1:-}" = -- ] || usage_error "expected -- before the command"
+[ "${1:-}" = -- ] || lt_usage_error "expected -- before the command"
 shift
-[ $# -gt 0 ] || usage_error "no command given"
-[ -d "$root/etc" ] && [ -x "$root/bin/bash" ] || fail "$root is no unpacked minimal system"
-[ "$$" = 1 ] || fail "not the first process of a PID namespace of its own (pid $$): refusing to mount"
+[ $# -gt 0 ] || lt_usage_error "no command given"
+[ -d "$root/etc" ] && [ -x "$root/bin/bash" ] || lt_die "$root is no unpacked minimal system"
+[ "$$" = 1 ] || lt_die "not the first process of a PID namespace of its own (pid $$): refusing to mount"
 # Our mounts must stay in this namespace: / is to have private propagation.
 propagation=$(findmnt -n -o PROPAGATION /)
-case $propagation in private*) ;; *) fail "the root mount's propagation is '$propagation', not private: refusing to mount" ;; esac
+case $propagation in private*) ;; *) lt_die "the root mount's propagation is '$propagation', not private: refusing to mount" ;; esac
 
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
@@ -57,7 +56,7 @@ ln -s /proc/self/fd/0 "$root/dev/stdin"
 ln -s /proc/self/fd/1 "$root/dev/stdout"
 ln -s /proc/self/fd/2 "$root/dev/stderr"
 if [ "$loopback" = 1 ]; then
-  if command -v ip >/dev/null; then ip link set lo up; else echo "fresh-chroot: no ip command: loopback left down" >&2; fi
+  if command -v ip >/dev/null; then ip link set lo up; else lt_warn "no ip command: loopback left down"; fi
 fi
 
 workdir=/

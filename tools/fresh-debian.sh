@@ -4,9 +4,9 @@ set -euo pipefail
 # edited or checked out anew while it runs, which takes a while, is no harm.
 {
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-command=fresh-debian
-. "$root/tools/lib/command.sh"
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../tools/lib/lintrove.sh" fresh-debian
+root=$(lt_root)
 # Free space a run needs under BUILD/fresh, in MB, as measured with some room:
 # the bare system and its tarball (first run of a release only), the root
 # with the run set and both programs' builds and Wine prefixes, and with
@@ -14,7 +14,7 @@ command=fresh-debian
 need_minbase_mb=1024
 need_run_mb=6144
 need_test_mb=18432
-usage="usage: tools/fresh-debian.sh bookworm|trixie|sid|forky [--test] [--mirror URL]
+lt_usage "usage: tools/fresh-debian.sh bookworm|trixie|sid|forky [--test] [--mirror URL]
 
 Shows that the README's commands work on a fresh Debian 12 (bookworm), 13
 (trixie) or unstable (sid): makes a minimal system of that release
@@ -23,7 +23,9 @@ committed HEAD into it (not the work tree's changes), and there, as root,
 installs the run set (tools/install-deps.sh run) and runs tools/run.sh and
 tools/run.sh --64 without a display; each must save its screenshot, a picture
 of the dialog. With --test it then installs the test set and runs
-tools/test.sh. Prints each step's time and log, and at the end what passed;
+tools/test.sh. Prints each step's time and log, what apt fetched and
+unpacked for each set and the size of the build folder after the commands
+(the figures of docs/setup.md), and at the end what passed;
 exit 1 naming what failed. A release whose archive has no Wine (forky, Debian
 testing, at present) stops there with exit 1, saying so.
 
@@ -41,7 +43,7 @@ http_proxy).
 
 Environment:
   LINTROVE_MIRROR the Debian archive (as --mirror)
-$build_help
+$(lt_build_help)
 
 Needs root (or sudo), and installs debootstrap when it is missing. Free
 space under BUILD/fresh is checked first: about $(((need_minbase_mb + need_run_mb) / 1024)) GB for a release's first run,
@@ -61,30 +63,30 @@ tests=0
 mirror=${LINTROVE_MIRROR:-}
 while [ $# -gt 0 ]; do
   case $1 in
-    -h | --help) usage_help ;;
+    -h | --help) lt_help ;;
     --test) tests=1 ;;
     --mirror)
-      [ $# -gt 1 ] || usage_error "--mirror needs a URL"
+      [ $# -gt 1 ] || lt_usage_error "--mirror needs a URL"
       mirror=$2
       shift
       ;;
     --mirror=*) mirror=${1#--mirror=} ;;
-    -*) usage_error "unknown option: $1" ;;
+    -*) lt_usage_error "unknown option: $1" ;;
     bookworm | trixie | sid | forky)
-      [ -z "$suite" ] || usage_error "unexpected argument: $1 (one release only)"
+      [ -z "$suite" ] || lt_usage_error "unexpected argument: $1 (one release only)"
       suite=$1
       ;;
-    *) usage_error "unknown release: $1 (bookworm, trixie, sid or forky)" ;;
+    *) lt_usage_error "unknown release: $1 (bookworm, trixie, sid or forky)" ;;
   esac
   shift
 done
-[ -n "$suite" ] || usage_error "no release given (bookworm, trixie, sid or forky)"
+[ -n "$suite" ] || lt_usage_error "no release given (bookworm, trixie, sid or forky)"
 case $mirror in
   "" | http://* | https://* | file:/*) ;;
-  *) usage_error "the mirror is to be an http://, https:// or file: URL, not '$mirror'" ;;
+  *) lt_usage_error "the mirror is to be an http://, https:// or file: URL, not '$mirror'" ;;
 esac
 
-build=$(build_folder "$root")
+build=$(lt_build_folder)
 fresh="$build/fresh"
 logs="$fresh/logs"
 tarball="$fresh/$suite-minbase.tar"
@@ -117,8 +119,8 @@ root_free() {
 # processes of the step's namespace to go.
 gone_from() {
   local busy=
-  wait_for 10 root_free "$1" && return 0
-  say "$1 is still in use ($busy): left in place, not removed"
+  lt_wait_for 10 root_free "$1" && return 0
+  lt_warn "$1 is still in use ($busy): left in place, not removed"
   return 1
 }
 
@@ -126,9 +128,9 @@ remove_root() {
   local dir=$1
   [ -e "$dir" ] || return 0
   gone_from "$dir" || return 1
-  say "removing $dir"
+  lt_say "removing $dir"
   # --one-file-system: never into anything mounted there after all.
-  "${sudo_cmd[@]}" rm -rf --one-file-system -- "$dir" || { say "could not remove $dir"; return 1; }
+  "${sudo_cmd[@]}" rm -rf --one-file-system -- "$dir" || { lt_warn "could not remove $dir"; return 1; }
 }
 
 cleanup() {
@@ -136,27 +138,22 @@ cleanup() {
   for dir in "${made_roots[@]}"; do remove_root "$dir" || true; done
   if [ -n "$tarball_part" ]; then "${sudo_cmd[@]}" rm -f -- "$tarball_part"; fi
 }
-handle_interrupts
-
-# elapsed SECONDS: 1m05s.
-elapsed() {
-  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
-}
+lt_handle_interrupts cleanup
 
 # step NAME LOG COMMAND...: runs COMMAND with its output to LOG, saying what it
 # does and how long it took; records NAME as passed or failed.
 step() {
   local name=$1 log=$2 start=$SECONDS status=0
   shift 2
-  say "$name ... (log: $log)"
+  lt_say "$name ... (log: $log)"
   # The step's output goes to the log, our own messages (an interrupt's too)
   # stay on stderr.
-  run_step bash -c 'log=$1; shift; exec "$@" >"$log" 2>&1' step-log "$log" "$@" || status=$?
+  lt_run_step bash -c 'log=$1; shift; exec "$@" >"$log" 2>&1' step-log "$log" "$@" || status=$?
   if [ "$status" -eq 0 ]; then
-    say "$name: passed in $(elapsed $((SECONDS - start)))"
+    lt_say "$name: passed in $(lt_elapsed $((SECONDS - start)))"
     passed+=("$name")
   else
-    say "$name: FAILED (exit $status) after $(elapsed $((SECONDS - start))); the end of its log ($log):"
+    lt_say "$name: FAILED (exit $status) after $(lt_elapsed $((SECONDS - start))); the end of its log ($log):"
     # The test command ends a failed run with the failed tests' own output.
     if grep -q "^test: what failed, from the tests' own output:" "$log"; then
       sed -n "/^test: what failed, from the tests' own output:/,\$p" "$log" | head -n 200 >&2
@@ -180,14 +177,14 @@ copy_logs_out() {
     \( -path '*/prefix' -o -path '*-prefix' -o -path 'build/fresh' \) -prune -o \
     -type f -name '*.log' -newer "$mark" -print | sort)
   if [ "${#found[@]}" -eq 0 ]; then
-    say "$name wrote no log in the minimal system's build folder"
+    lt_say "$name wrote no log in the minimal system's build folder"
     return 0
   fi
   mkdir -p "$dest"
   (cd "$checkout" && "${sudo_cmd[@]}" cp --parents -t "$dest" -- "${found[@]}") ||
-    { say "could not copy the logs of $name out of $new_root"; return 0; }
+    { lt_warn "could not copy the logs of $name out of $new_root"; return 0; }
   # Named by folder: a test run writes some eighty, most of them Wine's.
-  say "$name: the ${#found[@]} logs it wrote in the minimal system (/root/lintrove/build/...), copied out before the root goes, into $dest:"
+  lt_say "$name: the ${#found[@]} logs it wrote in the minimal system (/root/lintrove/build/...), copied out before the root goes, into $dest:"
   printf '%s\n' "${found[@]}" | sed 's|/[^/]*$||' | sort | uniq -c |
     awk -v dest="$dest" '{printf "  %s/%s (%d)\n", dest, $2, $1}' >&2
 }
@@ -213,20 +210,19 @@ in_root() {
 
 report() {
   local name
-  for name in "${passed[@]}"; do say "passed on $suite: $name"; done
+  for name in "${passed[@]}"; do lt_say "passed on $suite: $name"; done
   if [ "${#failed[@]}" -gt 0 ]; then
-    for name in "${failed[@]}"; do say "FAILED on $suite: $name"; done
-    say "this run's logs: $run_logs ($(elapsed "$SECONDS") in all)"
-    exit 1
+    for name in "${failed[@]}"; do lt_say "FAILED on $suite: $name"; done
+    lt_die "this run's logs: $run_logs ($(lt_elapsed "$SECONDS") in all)"
   fi
-  say "everything passed on $suite in $(elapsed "$SECONDS") (logs: $run_logs)"
+  lt_say "everything passed on $suite in $(lt_elapsed "$SECONDS") (logs: $run_logs)"
 }
 
 # The host's apt sources, one entry a line: "TYPES URI SUITES COMPONENTS",
 # from one-line lists and from deb822 .sources files alike (disabled ones left
 # out).
 apt_sources() {
-  local list= parts= file
+  local list='' parts='' file
   eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d 2>/dev/null)"
   parts=${parts%/}
   for file in "${list:-/etc/apt/sources.list}" "${parts:-/etc/apt/sources.list.d}"/*.list; do
@@ -237,7 +233,8 @@ apt_sources() {
   done
   for file in "${parts:-/etc/apt/sources.list.d}"/*.sources; do
     [ -f "$file" ] || continue
-    awk 'function flush() {
+    # Field names in any case, read alike in every locale.
+    LC_ALL=C awk 'function flush() {
            if (uris != "" && tolower(enabled) != "no") {
              n = split(uris, u, " ")
              for (i = 1; i <= n; i++) print types, u[i], suites, comps
@@ -294,19 +291,18 @@ host_proxy() {
 }
 
 for tool in unshare findmnt chroot tar git apt-config df; do
-  command -v "$tool" >/dev/null || { say "$tool is not on PATH: cannot make or enter a minimal system"; exit 1; }
+  command -v "$tool" >/dev/null || lt_die "$tool is not on PATH: cannot make or enter a minimal system"
 done
 if [ -z "$mirror" ]; then
   mirror=$(host_mirror)
   if [ -z "$mirror" ]; then
-    say "this machine's apt has no Debian archive among its sources (/etc/apt/sources.list," \
+    lt_die "this machine's apt has no Debian archive among its sources (/etc/apt/sources.list," \
       "/etc/apt/sources.list.d/): give the Debian archive (a mirror of it) to use," \
       "as --mirror URL or LINTROVE_MIRROR=URL"
-    exit 1
   fi
 fi
 proxy=$(host_proxy)
-say "the archive: $mirror${proxy:+ (through the proxy $proxy)}"
+lt_say "the archive: $mirror${proxy:+ (through the proxy $proxy)}"
 mkdir -p "$fresh"
 
 # Free space, before anything is written: a full disk would leave even the
@@ -319,19 +315,18 @@ if [ "$free_mb" -lt "$need_mb" ]; then
   what="the root with the run set and both programs"
   if [ "$tests" = 1 ]; then what="the root with the test set and every tree"; fi
   if [ ! -s "$tarball" ]; then what="the bare minimal system and its tarball, and $what"; fi
-  say "not enough free space: $fresh has $free_mb MB free, and this run needs about $need_mb MB there ($what);" \
+  lt_die "not enough free space: $fresh has $free_mb MB free, and this run needs about $need_mb MB there ($what);" \
     "free $((need_mb - free_mb)) MB more, or give it another build folder (LINTROVE_BUILD)"
-  exit 1
 fi
 mkdir -p "$run_logs"
 
 if ! command -v debootstrap >/dev/null; then
-  say "installing debootstrap (log: $run_logs/install-debootstrap.log)"
+  lt_say "installing debootstrap (log: $run_logs/install-debootstrap.log)"
   # Waiting for another apt that runs at the same time, rather than failing.
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >"$run_logs/install-debootstrap.log" 2>&1 &&
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
       --no-install-recommends debootstrap >>"$run_logs/install-debootstrap.log" 2>&1 ||
-    { tail -n 25 "$run_logs/install-debootstrap.log" >&2; say "could not install debootstrap (log: $run_logs/install-debootstrap.log)"; exit 1; }
+    { tail -n 25 "$run_logs/install-debootstrap.log" >&2; lt_die "could not install debootstrap (log: $run_logs/install-debootstrap.log)"; }
 fi
 proxy_env=()
 if [ -n "$proxy" ]; then proxy_env=(env "http_proxy=$proxy" "https_proxy=${https_proxy:-$proxy}"); fi
@@ -382,7 +377,7 @@ head=$(git -C "$root" rev-parse HEAD)
 step "clone" "$run_logs/clone.log" \
   "${sudo_cmd[@]}" sh -c 'git -c safe.directory="*" clone --quiet --no-hardlinks "$1" "$2" &&
     git -C "$2" checkout --quiet --detach "$3"' clone "$root" "$new_root/root/lintrove" "$head" || report
-say "testing commit $(git -C "$root" log -1 --format='%h %s' HEAD) on $suite"
+lt_say "testing commit $(git -C "$root" log -1 --format='%h %s' HEAD) on $suite"
 
 # Whether the release's archive has Wine at all (Debian testing may not).
 if ! in_root "Wine in the archive" sh -c 'apt-get -q update && apt-cache policy wine wine64 &&
@@ -390,22 +385,51 @@ if ! in_root "Wine in the archive" sh -c 'apt-get -q update && apt-cache policy 
       apt-cache policy "$p" | grep -q "Candidate: [0-9]" || { echo "no package $p in the archive"; exit 1; }
     done'; then
   if grep -q '^no package' "$run_logs/Wine-in-the-archive.log"; then
-    say "$suite has no Wine: its archive ($mirror) holds no $(sed -n 's/^no package \(.*\) in the archive$/\1/p' \
+    lt_say "$suite has no Wine: its archive ($mirror) holds no $(sed -n 's/^no package \(.*\) in the archive$/\1/p' \
       "$run_logs/Wine-in-the-archive.log" | head -n 1) package, so the commands cannot run there"
   fi
   report
 fi
 
+# install_set SET: the step that installs SET in the root, and then what apt
+# said it fetched and unpacked for it (the figures of docs/setup.md), from
+# the log that the step's install wrote there.
+install_set() {
+  local mark="$run_logs/.install-$1" log figures
+  : >"$mark"
+  if ! in_root "install $1 set" tools/install-deps.sh "$1"; then
+    rm -f "$mark"
+    return 1
+  fi
+  log=$("${sudo_cmd[@]}" find "$new_root/root/lintrove/build/logs" -name 'install-deps-*.log' -newer "$mark" \
+    -print -quit 2>/dev/null) || log=
+  rm -f "$mark"
+  if [ -z "$log" ]; then
+    lt_say "install $1 set: nothing to install"
+    return 0
+  fi
+  figures=$("${sudo_cmd[@]}" grep -h -E '^[0123456789]+ upgraded, |^Need to get |^After this operation, ' "$log" |
+    tr '\n' ' ') || figures=
+  lt_say "install $1 set: apt said: ${figures:-nothing of what it fetched}"
+}
+
+# build_size WHEN: the size of the build folder in the root, said.
+build_size() {
+  local size
+  size=$("${sudo_cmd[@]}" du -sh "$new_root/root/lintrove/build" 2>/dev/null | cut -f1) || size=
+  lt_say "the build folder in $suite's root after $1: ${size:-none}"
+}
+
 # The sets are installed with the network; the commands then run without it
 # (their own install step finds everything there), in namespaces where the
 # host's X displays are out of reach.
 shots=(build/GdipLintrove-screenshot.png build/GdipLintrove-win64-screenshot.png)
-if in_root "install run set" tools/install-deps.sh run; then
-  if in_root --net "versions" bash -c '. tools/lib/wine-env.sh && find_wineserver && wine --version &&
-      echo "wineserver $wineserver," &&
-      echo "the 32-bit program under $(wine_for_32_bit)," &&
+if install_set run; then
+  if in_root --net "versions" bash -c '. tools/lib/lintrove.sh versions && wineserver=$(lt_wineserver) &&
+      wine --version && echo "wineserver $wineserver," &&
+      echo "the 32-bit program under $(lt_wine_for_32_bit)," &&
       dpkg-query -W -f "\${Package} \${Version}\n" cmake llvm gcc-mingw-w64-i686 wine xvfb'; then
-    say "on $suite: $(tr '\n' ' ' <"$run_logs/versions.log")"
+    lt_say "on $suite: $(tr '\n' ' ' <"$run_logs/versions.log")"
   fi
   in_root --net "run.sh" tools/run.sh || true
   in_root --net "run.sh --64" tools/run.sh --64 || true
@@ -416,13 +440,15 @@ if in_root "install run set" tools/install-deps.sh run; then
       echo "$shot: $1x$2 pixels, $3 colours, $(stat -c %s "$shot") bytes"
       [ "$1" -ge 400 ] && [ "$2" -ge 300 ] && [ "$3" -ge 16 ] || { echo "$shot: too small or too plain for the dialog"; exit 1; }
     done' screenshots "${shots[@]}" || true
+  build_size "tools/run.sh and tools/run.sh --64"
 fi
 if [ "$tests" = 1 ]; then
-  if in_root "install test set" tools/install-deps.sh test; then
+  if install_set test; then
     in_root --net "test.sh" tools/test.sh || true
+    build_size "tools/test.sh"
   fi
 fi
-say "the root took $("${sudo_cmd[@]}" du -sxm "$new_root" | cut -f1) MB; $fresh has $(($(df -Pk -- "$fresh" | awk 'NR == 2 {print $4}') / 1024)) MB free"
+lt_say "the root took $("${sudo_cmd[@]}" du -sxm "$new_root" | cut -f1) MB; $fresh has $(($(df -Pk -- "$fresh" | awk 'NR == 2 {print $4}') / 1024)) MB free"
 report
 exit
 }

@@ -4,9 +4,8 @@
 # goes; loud when something fails.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-command=install-deps
-. "$root/tools/lib/command.sh"
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../tools/lib/lintrove.sh" install-deps
 
 # The 32-bit Wine: Debian 12 and 13 run 32-bit programs with wine32 (i386
 # architecture). Debian unstable's wine64 runs them itself (WoW64), and there
@@ -22,7 +21,8 @@ run_set=(
 )
 test_set=(
   g++ clang lld libclang-rt-dev googletest libgtest-dev
-  fonts-liberation xdotool xauth python3-pil gifsicle unzip
+  fonts-liberation xdotool xauth gifsicle unzip
+  python3-pil locales shellcheck
 )
 bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)
 
@@ -30,7 +30,7 @@ bench_set=(g++ googletest libgtest-dev libbenchmark-dev libsdl2-dev)
 package_list() {
   echo "$*" | fold -s -w 64 | sed 's/^/           /; s/ *$//'
 }
-usage="usage: tools/install-deps.sh [SET]
+lt_usage "usage: tools/install-deps.sh [SET]
 
 Installs with apt the Debian packages of a set (as root, or through sudo),
 those that are missing only; quiet when none is. The sets:
@@ -43,8 +43,10 @@ those that are missing only; quiet when none is. The sets:
 $(package_list "${run_set[@]}")
   test   run, and what the tests add (tools/test.sh): the native compilers
          and sanitizer runtimes, clang for the fuzzers and the clang trees,
-         lld for the clang trees, GoogleTest, xdotool, unzip, and Pillow
-         (python3-pil) and gifsicle for the pictures:
+         lld for the clang trees, GoogleTest, xdotool, unzip, the Liberation
+         fonts, Pillow (python3-pil, for Debian's Python) and gifsicle for
+         the pictures, and for the commands' own tests the locales' sources
+         (locales) and shellcheck:
 $(package_list "${test_set[@]}")
   bench  run, and what the benchmarks add (bench/run.sh): the native
          compiler, GoogleTest, Google Benchmark, SDL2:
@@ -64,17 +66,17 @@ apt's output goes to a log of the run's own, BUILD/logs/install-deps-*.log,
 named when it starts.
 
 Environment:
-$build_help"
+$(lt_build_help)"
 
 set_name=all
 case ${1:-} in
   "") ;;
-  -h | --help) usage_help ;;
+  -h | --help) lt_help ;;
   run | test | bench | all) set_name=$1 ;;
-  -*) usage_error "unknown option: $1" ;;
-  *) usage_error "unknown set '$1': the sets are run, test, bench and all (--help lists what each holds)" ;;
+  -*) lt_usage_error "unknown option: $1" ;;
+  *) lt_usage_error "unknown set '$1': the sets are run, test, bench and all (--help lists what each holds)" ;;
 esac
-if [ $# -gt 1 ]; then usage_error "one set at a time; unexpected argument: $2"; fi
+if [ $# -gt 1 ]; then lt_usage_error "one set at a time; unexpected argument: $2"; fi
 case $set_name in
   run) packages=("${run_set[@]}") ;;
   test) packages=("${run_set[@]}" "${test_set[@]}") ;;
@@ -82,7 +84,7 @@ case $set_name in
   all) packages=("${run_set[@]}" "${test_set[@]}" "${bench_set[@]}") ;;
 esac
 
-build=$(build_folder "$root")
+build=$(lt_build_folder)
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 # apt waits for another apt (another command installing at the same time)
@@ -124,14 +126,13 @@ fi
 mkdir -p "$build/logs"
 log="$build/logs/install-deps-$(date +%Y%m%d-%H%M%S)-$$.log"
 : >"$log"
-say "installing ${missing[*]:-(the i386 architecture)} (a few minutes the first time; apt's output: $log)"
-# run COMMAND...: COMMAND's output to the log; on failure the end of the log
+lt_say "installing ${missing[*]:-(the i386 architecture)} (a few minutes the first time; apt's output: $log)"
+# must COMMAND...: COMMAND's output to the log; on failure the end of the log
 # and what failed, exit 1.
-run() {
+must() {
   if ! "$@" >>"$log" 2>&1; then
     tail -n 40 "$log" >&2
-    say "failed: $* (apt's output: $log)"
-    exit 1
+    lt_die "failed: $* (apt's output: $log)"
   fi
 }
 # try COMMAND...: the same, but only tells whether COMMAND succeeded.
@@ -142,10 +143,10 @@ try() {
 
 added_i386=0
 if [ "$need_i386" -eq 1 ]; then
-  run "${sudo_cmd[@]}" dpkg --add-architecture i386
+  must "${sudo_cmd[@]}" dpkg --add-architecture i386
   added_i386=1
 fi
-run "${apt_get[@]}" update
+must "${apt_get[@]}" update
 if try "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; then exit 0; fi
 
 # The whole set cannot be installed. Without the 32-bit Wine it may be, where
@@ -156,16 +157,15 @@ for p in "${missing[@]}"; do
 done
 if [ "${#rest[@]}" -eq "${#missing[@]}" ]; then
   tail -n 40 "$log" >&2
-  say "failed: apt-get install ${missing[*]} (apt's output: $log)"
-  exit 1
+  lt_die "failed: apt-get install ${missing[*]} (apt's output: $log)"
 fi
 why=$(grep -m1 -E '^ *wine32(:i386)? *:' "$log" | sed 's/^ *//; s/  */ /g' || true)
 echo "== without ${i386_set[*]}" >>"$log"
-run "${apt_get[@]}" install -y --no-install-recommends "${rest[@]}"
+must "${apt_get[@]}" install -y --no-install-recommends "${rest[@]}"
 if [ "$added_i386" = 1 ] && [ -z "$(dpkg-query -W -f='${Package}:${Architecture}\n' 2>/dev/null | grep ':i386$')" ]; then
   # Nothing of it is installed: the architecture goes again, and with it the
   # i386 package lists that every apt-get update would fetch.
-  run "${sudo_cmd[@]}" dpkg --remove-architecture i386
+  must "${sudo_cmd[@]}" dpkg --remove-architecture i386
 fi
 
 # wine64_runs_32_bit: whether the installed wine64 runs a 32-bit program: a
@@ -177,13 +177,13 @@ wine64_runs_32_bit() {
   printf 'int main(void) { return 42; }\n' >"$dir/probe.c"
   if ! i686-w64-mingw32-gcc -o "$dir/probe32.exe" "$dir/probe.c" >>"$log" 2>&1; then
     rm -rf "$dir"
-    say "could not build the 32-bit probe with i686-w64-mingw32-gcc (log: $log)"
+    lt_warn "could not build the 32-bit probe with i686-w64-mingw32-gcc (log: $log)"
     return 2
   fi
   echo "+ $loader probe32.exe (a 32-bit program that exits with 42)" >>"$log"
   (
-    . "$root/tools/lib/wine-env.sh"
-    wine_env "$dir/prefix" errors
+    lt_wine_env "$dir/prefix" errors
+    wineserver=$(lt_wineserver) || exit 1
     unset DISPLAY
     status=0
     timeout 600 "$loader" "$dir/probe32.exe" </dev/null >>"$log" 2>&1 || status=$?
@@ -195,14 +195,13 @@ wine64_runs_32_bit() {
   echo "+ exit $status" >>"$log"
   [ "$status" -eq 42 ]
 }
-say "trying whether wine64 runs a 32-bit program itself (WoW64), as ${i386_set[*]} cannot be installed here"
+lt_say "trying whether wine64 runs a 32-bit program itself (WoW64), as ${i386_set[*]} cannot be installed here"
 status=0
 wine64_runs_32_bit || status=$?
 if [ "$status" -ne 0 ]; then
-  say "${i386_set[*]} cannot be installed here${why:+ ($why)}, and wine64 does not run a 32-bit program:" \
+  lt_die "${i386_set[*]} cannot be installed here${why:+ ($why)}, and wine64 does not run a 32-bit program:" \
     "the 32-bit program cannot run on this system (apt's output and Wine's: $log)"
-  exit 1
 fi
 wine64_version >"$wow64_record"
-say "going on without ${i386_set[*]}, which cannot be installed here${why:+ ($why)}: wine64" \
+lt_say "going on without ${i386_set[*]}, which cannot be installed here${why:+ ($why)}: wine64" \
   "$(wine64_version) runs the 32-bit program itself (WoW64), as a tiny one showed (log: $log)"

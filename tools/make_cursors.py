@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the class cursors from their text sources into Windows .cur files: a
 build step of the Windows trees (CMake's "Drawing the class cursors").
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-command=package
-. "$root/tools/lib/command.sh"
-usage="usage: tools/package.sh [-h|--help]
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../tools/lib/lintrove.sh" package
+root=$(lt_root)
+lt_usage "usage: tools/package.sh [-h|--help]
 
 Makes the release archives GdipLintrove-<version>-win32.zip and
 GdipLintrove-<version>-win64.zip (the version is the CMake project's) and
@@ -21,34 +21,33 @@ last commit.
   -h, --help  this text
 
 Environment:
-$build_help
+$(lt_build_help)
   SOURCE_DATE_EPOCH
                   the date of the archives' entries, in seconds since 1970
                   (default: the last commit's time)"
 
-no_arguments "$@"
-build=$(build_folder "$root")
+lt_no_arguments "$@"
+build=$(lt_build_folder)
 packages="$build/packages"
 sums_partial="$packages/SHA256SUMS.partial"
 cleanup() {
   rm -f "$sums_partial"
 }
-handle_interrupts
+lt_handle_interrupts cleanup
 
 "$root/tools/install-deps.sh" run
-. "$root/tools/lib/build-trees.sh"
 
 mkdir -p "$packages"
 archives=()
 for name in win32 win64; do
   tree="$build/$name"
-  configure "$name" -DLINTROVE_TESTS=IF_FOUND
+  lt_configure "$build" "$name" -DLINTROVE_TESTS=IF_FOUND
   # What the archive holds, and nothing else of the tree (no test, no
   # benchmark); the ReadMe and the licence are made when the tree is configured.
-  build_tree "$name" GdipLintrove cursors
-  say "making the $name archive (log: $tree.package.log)"
-  run_step env -C "$tree" cpack --config CPackConfig.cmake >"$tree.package.log" 2>&1 ||
-    { cat "$tree.package.log" >&2; say "CPack could not make the $name archive (log: $tree.package.log)"; exit 1; }
+  lt_build_tree "$build" "$name" GdipLintrove cursors
+  lt_say "making the $name archive (log: $tree.package.log)"
+  lt_run_step env -C "$tree" cpack --config CPackConfig.cmake >"$tree.package.log" 2>&1 ||
+    { cat "$tree.package.log" >&2; lt_die "CPack could not make the $name archive (log: $tree.package.log)"; }
   archive=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$tree/CPackConfig.cmake").zip
   cp "$tree/packages/$archive" "$packages/"
   archives+=("$archive")

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Rewrites a zip archive in place so that its bytes depend only on the names
 and contents of its files and on one time stamp: entries in name order, each
 folder before what it holds, every entry dated EPOCH (UTC), files 0644 and

@@ -25,42 +25,33 @@
 # Exits non-zero, saying why, when the prefix cannot be made so.
 set -euo pipefail
 
-command=wine-prefix
-. "$(dirname "$0")/lib/command.sh"
-. "$(dirname "$0")/lib/wine-env.sh"
-usage="usage: tools/wine-prefix.sh PREFIX LOG [DPI]
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../tools/lib/lintrove.sh" wine-prefix
+lt_usage "usage: tools/wine-prefix.sh PREFIX LOG [DPI]
 Makes the Wine prefix PREFIX ready for GdipLintrove (Wine's own fonts, no
 crash dialog, frames drawn by Wine, Wine 8's window metrics, the display scale
 DPI: 96, the default, 120, 144 or 192), or brings an older one up to date;
 Wine's output goes to the file LOG. Both are absolute paths. Exit code 1,
 saying why, when the prefix cannot be made so; 2 when the words are wrong."
-no_option "$@"
-if [ $# -ne 2 ] && [ $# -ne 3 ]; then usage_error "expected PREFIX and LOG, and perhaps DPI"; fi
+lt_no_option "$@"
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then lt_usage_error "expected PREFIX and LOG, and perhaps DPI"; fi
 dpi=${3:-96}
 case $dpi in
   96 | 120 | 144 | 192) ;;
-  *) usage_error "DPI is 96, 120, 144 or 192, not '$dpi'" ;;
+  *) lt_usage_error "DPI is 96, 120, 144 or 192, not '$dpi'" ;;
 esac
 case "$1|$2" in
   /*\|/*) ;;
-  *) usage_error "PREFIX and LOG are absolute paths, not '$1' and '$2'" ;;
+  *) lt_usage_error "PREFIX and LOG are absolute paths, not '$1' and '$2'" ;;
 esac
 prefix=$1
 log=$2
-wine_env "$prefix"
+lt_wine_env "$prefix"
 
 fonts_source=/usr/share/wine/fonts
 # Raised whenever the settings below change, so that older prefixes get them.
 settings_version=5
 stamp="$prefix/.lintrove-ready"
-
-fail() {
-  echo "wine-prefix: $*" >&2
-  if [ -s "$log" ]; then
-    echo "wine-prefix: Wine's output is in $log" >&2
-  fi
-  exit 1
-}
 
 # logfont FACE WEIGHT [HEIGHT]: a LOGFONTW as the registry holds it, HEIGHT
 # pixels high at 96 DPI (default 11: 8 points), which Wine scales with the
@@ -68,9 +59,9 @@ fail() {
 logfont() {
   local face=$1 weight=$2 height=${3:-11} hex i
   hex=$(printf '%02xffffff%024x%02x%02x0000' $((256 - height)) 0 $((weight & 255)) $((weight >> 8)))
-  hex+=0000000000000022
+  hex+='0000000000000022'
   for ((i = 0; i < 32; i++)); do
-    if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+=0000; fi
+    if [ "$i" -lt "${#face}" ]; then hex+=$(printf '%02x00' "'${face:i:1}"); else hex+='0000'; fi
   done
   echo "$hex"
 }
@@ -80,49 +71,48 @@ mkdir -p "$(dirname "$log")" "$(dirname "$prefix")"
 # (its server lives on after us) do not get the lock ({lock}>&-).
 exec {lock}>"$prefix.lock"
 if ! flock -n "$lock"; then
-  say "waiting for another run that is making the Wine prefix $prefix"
-  flock -w 600 "$lock" || fail "another run kept the Wine prefix $prefix locked for 10 minutes"
+  lt_say "waiting for another run that is making the Wine prefix $prefix"
+  flock -w 600 "$lock" || lt_die "another run kept the Wine prefix $prefix locked for 10 minutes"
 fi
 
 # Wine's commands that a prefix is made with; a missing one is not a slow one.
-for tool in wine wineboot; do
-  command -v "$tool" >/dev/null ||
-    fail "$tool is missing (not on the PATH: $PATH): Wine is not installed (tools/install-deps.sh run installs it)"
-done
+lt_need wine wine
+lt_need wineboot wine
+wineserver=$(lt_wineserver) || exit 1
 
 # With a 64-bit Wine installed (Debian's wine64: its loader on the PATH, or in
 # /usr/lib/wine beside wine32's) one 64-bit (WoW64) prefix runs both programs;
 # a 32-bit-only prefix (no syswow64), made before, cannot start the 64-bit one.
 if { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; } && [ -d "$prefix/drive_c/windows" ] &&
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
-  say "the Wine prefix $prefix is 32-bit only: making it anew"
+  lt_say "the Wine prefix $prefix is 32-bit only: making it anew"
   "$wineserver" -k {lock}>&- >/dev/null 2>&1 || true
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then
-  say "making the Wine prefix $prefix, first run only (log: $log)"
+  lt_say "making the Wine prefix $prefix, first run only (log: $log)"
   status=0
   timeout 600 wineboot -i </dev/null >>"$log" 2>&1 {lock}>&- || status=$?
-  if [ "$status" -eq 124 ]; then fail "waited 10 minutes for wineboot to make the prefix $prefix, in vain (log: $log)"; fi
+  if [ "$status" -eq 124 ]; then lt_die "waited 10 minutes for wineboot to make the prefix $prefix, in vain (log: $log)"; fi
   if [ "$status" -eq 126 ] || [ "$status" -eq 127 ]; then
-    fail "wineboot could not be started (exit $status: $(command -v wineboot || echo missing)) to make the prefix $prefix"
+    lt_die "wineboot could not be started (exit $status: $(command -v wineboot || echo missing)) to make the prefix $prefix"
   fi
-  if [ "$status" -ne 0 ]; then fail "wineboot could not make the prefix $prefix (log: $log)"; fi
+  if [ "$status" -ne 0 ]; then lt_die "wineboot could not make the prefix $prefix (log: $log)"; fi
   # A new prefix's services end on their own; a program started while they
   # are ending can fail to show its window.
   status=0
   timeout 120 "$wineserver" -w || status=$?
   if [ "$status" -eq 124 ]; then
-    fail "waited 2 minutes for the Wine server of the new prefix $prefix to end after its services, in vain"
+    lt_die "waited 2 minutes for the Wine server of the new prefix $prefix to end after its services, in vain"
   fi
-  if [ "$status" -ne 0 ]; then fail "$wineserver -w failed (exit $status) for the new prefix $prefix"; fi
+  if [ "$status" -ne 0 ]; then lt_die "$wineserver -w failed (exit $status) for the new prefix $prefix"; fi
 fi
 
 # The stamp names the settings and the scale they were written for.
 ready="$settings_version $dpi"
 if [ "$(cat "$stamp" 2>/dev/null)" != "$ready" ]; then
   if [ -s "$stamp" ]; then
-    say "bringing the Wine prefix $prefix up to date (settings $(cat "$stamp") -> $ready; log: $log)"
+    lt_say "bringing the Wine prefix $prefix up to date (settings $(cat "$stamp") -> $ready; log: $log)"
   fi
   metrics='HKCU\Control Panel\Desktop\WindowMetrics'
   # Wine sizes a message box from its text, whose "MS Sans Serif" grows by
@@ -154,16 +144,16 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$ready" ]; then
   for setting in "${settings[@]}"; do
     IFS='|' read -r what key name type data <<<"$setting"
     wine reg add "$key" /v "$name" /t "$type" /d "$data" /f </dev/null >>"$log" 2>&1 {lock}>&- ||
-      fail "could not set the $what ($key\\$name) in $prefix"
+      lt_die "could not set the $what ($key\\$name) in $prefix (Wine's output: $log)"
   done
   # The settings reach the registry file when the server ends, a few seconds
   # after its last program; another run's program may keep it up longer.
   status=0
   timeout 10 "$wineserver" -w || status=$?
   if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
-    say "$wineserver -w failed (exit $status) after the settings of $prefix were written; going on"
+    lt_warn "$wineserver -w failed (exit $status) after the settings of $prefix were written; going on"
   elif [ "$status" -eq 124 ]; then
-    say "the Wine server of $prefix still runs 10 s after the settings were written (another run's program may" \
+    lt_warn "the Wine server of $prefix still runs 10 s after the settings were written (another run's program may" \
       "keep it up); going on"
   fi
 fi
@@ -174,15 +164,15 @@ fonts="$prefix/drive_c/windows/Fonts"
 shopt -s nullglob
 sources=("$fonts_source"/*)
 if [ "${#sources[@]}" -eq 0 ]; then
-  fail "Wine's own fonts are missing ($fonts_source, package fonts-wine): without them the" \
+  lt_die "Wine's own fonts are missing ($fonts_source, package fonts-wine): without them the" \
     "dialog would be laid out with the wrong font and the wrong sizes"
 fi
-mkdir -p "$fonts" || fail "no Fonts folder in $prefix"
+mkdir -p "$fonts" || lt_die "no Fonts folder in $prefix"
 for font in "${sources[@]}"; do
   target="$fonts/$(basename "$font")"
   if ! cmp -s "$font" "$target"; then
     cp "$font" "$target" 2>>"$log" && cmp -s "$font" "$target" ||
-      fail "could not copy $font into $fonts: the dialog would get the wrong font"
+      lt_die "could not copy $font into $fonts: the dialog would get the wrong font"
   fi
 done
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-command=alpha-guide
-. "$root/tools/lib/tree-session.sh"
-usage="usage: docs/make/alpha-guide.sh [DIR]
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../../tools/lib/lintrove.sh" alpha-guide
+root=$(lt_root)
+lt_usage "usage: docs/make/alpha-guide.sh [DIR]
 
 Regenerates docs/alpha.md and its pictures in docs/alpha/, the picture guide
 to per-pixel alpha, from the program itself: strokes drawn with real input
@@ -19,13 +19,18 @@ screenshots of a failed check stay in BUILD/win32/alpha-guide-shots/.
   -h, --help  this text
 
 Environment:
-$build_help"
+$(lt_build_help)"
 
-optional_argument "$@"
-out=$(realpath -m -- "${argument:-$root/docs}")
+lt_at_most_one "$@"
+out=$(realpath -m -- "${1:-$root/docs}")
 
-prepare_tree test win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
-say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"
-run_in_session python3 "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+build=$(lt_build_folder)
+tree="$build/win32"
+lt_handle_interrupts
+"$root/tools/install-deps.sh" test
+lt_configure "$build" win32
+lt_build_tree "$build" win32 GdipLintrove cursors lintrove_probe lintrove_probe_hook stroke_bench
+lt_say "drawing and checking the guide's pictures, then the stroke benchmark (about half a minute)"
+lt_in_session "$tree" "$(lt_python_path)" "$root/docs/make/alpha_guide.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --bench "$tree/bench/stroke_bench.exe" --out "$out" \
   --shots "$tree/alpha-guide-shots"

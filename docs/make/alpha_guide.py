@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the picture guide to per-pixel alpha (alpha.md and its pictures in
 alpha/) from the running program: strokes drawn with real input only, stored
 words read back from the canvas bitmap by the probe, screen pixels read back

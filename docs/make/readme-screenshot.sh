@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-command=readme-screenshot
-. "$root/tools/lib/tree-session.sh"
-usage="usage: docs/make/readme-screenshot.sh [PNG]
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../../tools/lib/lintrove.sh" readme-screenshot
+root=$(lt_root)
+lt_usage "usage: docs/make/readme-screenshot.sh [PNG]
 
 Regenerates docs/screenshot.png, the README's picture of the program after a
 few strokes in several colours and alphas, drawn with real input under Wine,
@@ -18,12 +18,17 @@ BUILD/win32/readme-screenshot-shots/.
   -h, --help  this text
 
 Environment:
-$build_help"
+$(lt_build_help)"
 
-optional_argument "$@"
-out=$(realpath -m -- "${argument:-$root/docs/screenshot.png}")
+lt_at_most_one "$@"
+out=$(realpath -m -- "${1:-$root/docs/screenshot.png}")
 
-prepare_tree test win32 GdipLintrove cursors lintrove_probe
-say "drawing the picture (about half a minute)"
-run_in_session python3 "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+build=$(lt_build_folder)
+tree="$build/win32"
+lt_handle_interrupts
+"$root/tools/install-deps.sh" test
+lt_configure "$build" win32
+lt_build_tree "$build" win32 GdipLintrove cursors lintrove_probe
+lt_say "drawing the picture (about half a minute)"
+lt_in_session "$tree" "$(lt_python_path)" "$root/docs/make/readme_screenshot.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --out "$out" --shots "$tree/readme-screenshot-shots"

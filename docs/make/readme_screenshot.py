@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws a few strokes in several colours and alphas with real input, and saves
 the dialog as the README's screenshot. Runs in a started Wine session:
 

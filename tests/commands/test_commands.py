@@ -1,22 +1,31 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The project's commands as a user runs them.
 
   test_commands.py --build BUILD [TEST...]
 
 Every command the README names answers -h/--help and rejects a wrong word,
-before it installs or builds anything; every wrapper that other programs call
-answers --help and refuses the words it cannot use, with a message and exit
-2, making nothing where it runs. tools/run.sh, on the build folder BUILD
-(its win32 and win64 trees built): a display that cannot be opened fails with
-its message; a program on a display, a stroke drawn on it, survives runs
-without a display in the same folder; two runs without a display at once both
-finish, each with its screenshot; an interrupted run ends what it started.
+before it installs or builds anything, also from a relative path under CDPATH
+and in a Turkish locale; every wrapper that other programs call answers --help
+and refuses the words it cannot use, with a message and exit 2, making nothing
+where it runs. Every shell script passes shellcheck, and the scripts share the
+one library as it says. A Python script run by hand under an interpreter that
+lacks a module stops at once, naming both. tools/run.sh, on the build folder
+BUILD (its win32 and win64 trees built): a display that cannot be opened fails
+with its message; a program on a display shows painted when the run says it is
+open, and it and a stroke drawn on it survive runs without a display in the
+same folder; a display that goes away is named; two runs without a display at
+once both finish, each with its screenshot; an interrupted run ends what it
+started; a run without a display works in a user's environment (a Turkish
+locale, CDPATH, umask 077, HOME unset, TMPDIR with a space, a python3 first on
+the PATH that fails), and in the C locale with a build folder whose path has
+spaces and letters outside ASCII; a tool that fails is named.
 """
 
 import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -33,6 +42,61 @@ BUILD = None  # set by main()
 # Bounds that only keep a broken run from hanging the suite; nothing is timed.
 RUN_TIMEOUT = 900
 WINDOW_TIMEOUT = 600
+
+
+def turkish_locale(folder):
+    """An environment in the Turkish locale, made with localedef from Debian's
+    locales into a LOCPATH of folder: there the ranges [A-Z] and [a-z] of
+    grep, sed and bash's =~ take no I, and awk's tolower leaves it as it is."""
+    os.makedirs(folder, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "tr_TR", "-f", "UTF-8", os.path.join(folder, "tr_TR.UTF-8")],
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=120)
+    if not os.path.isdir(os.path.join(folder, "tr_TR.UTF-8")):
+        raise AssertionError("localedef made no Turkish locale (exit %d): %s" % (made.returncode, made.stdout))
+    env = {"LOCPATH": folder, "LC_ALL": "tr_TR.UTF-8"}
+    # The fault the locale is for, shown: without it the case tests nothing.
+    check = subprocess.run(["sed", "-n", "s/^[A-Z]$/taken/p"], input="I\n", env=dict(os.environ, **env),
+                           stdout=subprocess.PIPE, text=True, timeout=30)
+    if check.stdout.strip() == "taken":
+        raise AssertionError("in the Turkish locale made here, sed's [A-Z] takes I: it shows no fault of ranges")
+    return env
+
+
+def cdpath_folder(folder):
+    """A folder for CDPATH that holds a tools/, docs/, tests/, bench/ and .ci/
+    of its own, as a user's projects folder may: a command that cds into
+    "tools" through it lands there, and bash prints where it went."""
+    for name in ("tools/lib", "docs/make", "tests/e2e", "tests/fuzz", "tests/win32", "bench", ".ci", "cmake"):
+        os.makedirs(os.path.join(folder, name), exist_ok=True)
+    return folder
+
+
+def tracked_files():
+    """The checkout's files that git tracks, else (no git) every file outside
+    the build folders and .git."""
+    try:
+        listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60, check=True).stdout.decode()
+        return sorted(f for f in listed.split("\0") if f and os.path.isfile(os.path.join(ROOT, f)))
+    except (OSError, subprocess.CalledProcessError):
+        found = []
+        for top, dirs, files in os.walk(ROOT):
+            dirs[:] = [d for d in dirs if d != ".git" and not (top == ROOT and d.startswith("build"))]
+            found += [os.path.relpath(os.path.join(top, f), ROOT) for f in files]
+        return sorted(found)
+
+
+def first_line(path):
+    with open(os.path.join(ROOT, path), "rb") as f:
+        return f.readline(200).decode("utf-8", "replace").rstrip("\n")
+
+
+def shell_scripts():
+    """Every shell script of the checkout: *.sh, .ci/run, and any file whose
+    first line names sh or bash."""
+    return [f for f in tracked_files()
+            if f.endswith(".sh") or f == ".ci/run" or re.match(r"#!\S*(/env )?\S*\b(ba)?sh\b", first_line(f))]
 
 
 # --------------------------------------------------------------------------
@@ -67,7 +131,7 @@ WORK_TOOLS = ["apt-get", "sudo", "dpkg", "dpkg-query", "cmake", "ctest", "make",
 # CTestTestfile.cmake), PLAIN a folder that
 # is none, RUN tools/wine-run.sh, PROGRAM a program that does nothing. Each runs
 # in an empty folder of its own, which must stay empty.
-PYTHON = os.path.basename(sys.executable)
+PYTHON = sys.executable
 WRAPPERS = [
     (["tools/wine-run.sh"], [
         ([], "expected BUILD_DIR and PROGRAM"),
@@ -178,6 +242,22 @@ class HelpAndArguments(unittest.TestCase):
                     self.assertIn(usage_line, run.stderr, "%s %s: expected the usage on stderr" % (command, words))
 
 
+    def test_help_from_a_relative_path_under_cdpath_and_in_a_turkish_locale(self):
+        # As a user types them in the checkout: a relative path, whose folder a cd looks up in CDPATH.
+        env = dict(os.environ, PATH=self.shims + os.pathsep + os.environ["PATH"],
+                   LINTROVE_BUILD=os.path.join(self.scratch.name, "build-never-made"),
+                   CDPATH=cdpath_folder(os.path.join(self.scratch.name, "cdpath")),
+                   **turkish_locale(os.path.join(self.scratch.name, "locales")))
+        for command, _ in COMMANDS:
+            with self.subTest(command=command):
+                run = subprocess.run([command, "--help"], cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual((run.returncode, run.stderr), (0, ""), command)
+                self.assertTrue(run.stdout.lower().startswith("usage: " + command.lower()),
+                                "%s: expected the usage first, got %r" % (command, run.stdout[:200]))
+        self.assertFalse(os.path.exists(self.marks), "a command went on to work: %s"
+                         % (open(self.marks).read() if os.path.exists(self.marks) else ""))
+
     def test_wrappers_say_what_they_are_and_refuse_words_they_cannot_use(self):
         fixtures = os.path.join(self.scratch.name, "fixtures")
         tree, plain = os.path.join(fixtures, "tree"), os.path.join(fixtures, "plain")
@@ -231,14 +311,267 @@ class HelpAndArguments(unittest.TestCase):
 
 
 # --------------------------------------------------------------------------
-# Where the commands find Wine's server (tools/lib/wine-env.sh).
+# The shell scripts themselves.
+
+# What every command's source line looks like: its own folder, up to the checkout, the library, its name.
+LIBRARY_LINE = re.compile(r'^\. "\$\(dirname -- "\$\{BASH_SOURCE\[0\]\}"\)/(\.\./)+tools/lib/lintrove\.sh" [a-z_-]+$')
+
+
+class ShellScripts(unittest.TestCase):
+    def test_every_shell_script_passes_shellcheck(self):
+        scripts = shell_scripts()
+        self.assertIn("tools/run.sh", scripts)
+        self.assertIn(".ci/run", scripts)
+        run = subprocess.run(["shellcheck", "-x", "--severity=warning", "--format=gcc"] + scripts, cwd=ROOT,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             timeout=300)
+        self.assertEqual(run.returncode, 0, "shellcheck's findings:\n" + run.stdout)
+
+    def test_a_shellcheck_exception_says_why_on_its_line(self):
+        bare = []
+        for script in shell_scripts():
+            with open(os.path.join(ROOT, script), encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    match = re.search(r"#\s*shellcheck\s+disable=\S+(.*)", line)
+                    if match and not re.match(r"\s*#\s*\S", match.group(1)):
+                        bare.append("%s:%d: %s" % (script, number, line.strip()))
+        self.assertEqual(bare, [], "a shellcheck exception without its reason (# reason) on the same line")
+
+    def test_every_command_sources_the_one_library_one_way(self):
+        others = []
+        for script in shell_scripts():
+            if script.startswith("tools/lib/"):
+                continue
+            with open(os.path.join(ROOT, script), encoding="utf-8") as f:
+                lines = [line.rstrip("\n") for line in f]
+            sourced = [line.strip() for line in lines if re.match(r"\s*(\.|source)\s", line)]
+            library = [line for line in sourced if "tools/lib/" in line]
+            with self.subTest(script):
+                self.assertEqual(len(library), 1, "%s sources the library %d times: %s" % (script, len(library), library))
+                self.assertRegex(library[0], LIBRARY_LINE)
+                depth = library[0].count("../")
+                self.assertEqual(depth, script.count("/"), "%s: its source line climbs %d folders, not to the checkout"
+                                 % (script, depth))
+
+    def test_the_librarys_functions_are_its_own(self):
+        # Its functions, and every name it assigns outside them, are lt_* or _lt_*.
+        for part in ("tools/lib/lintrove.sh", "tools/lib/trees.sh", "tools/lib/wine.sh"):
+            with open(os.path.join(ROOT, part), encoding="utf-8") as f:
+                text = f.read()
+            with self.subTest(part):
+                functions = re.findall(r"^([A-Za-z_][A-Za-z0-9_]*)\(\)", text, re.M)
+                self.assertTrue(functions, "%s defines no function" % part)
+                self.assertEqual([name for name in functions if not re.match(r"_?lt_", name)], [])
+                names = re.findall(r"^(?:declare -A )?([A-Za-z_][A-Za-z0-9_]*)=", text, re.M)
+                self.assertEqual([name for name in names if not name.startswith("_lt_")], [])
+
+    def test_every_script_with_a_first_line_may_be_run(self):
+        not_runnable = [f for f in tracked_files()
+                        if first_line(f).startswith("#!") and not os.access(os.path.join(ROOT, f), os.X_OK)]
+        self.assertEqual(not_runnable, [], "scripts with a #! line but no run bit")
+
+
+# --------------------------------------------------------------------------
+# The library's own ways: work side by side, its end, the builds' budget.
+
+
+def bash_with_library(script, folder, env=None, **popen):
+    """Runs script (bash, after the library is sourced as the command "try") in
+    folder; its output."""
+    return subprocess.run(["bash", "-c", 'set -euo pipefail; . "$1/tools/lib/lintrove.sh" try; ' + script, "try", ROOT],
+                          cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=120, **popen)
+
+
+# A step of the tests below: marks itself running, waits (at most 10 s) until
+# WANT steps run at once, notes how many it saw, and ends with its status.
+JOB = r"""#!/bin/sh
+dir=$1 name=$2 want=$3 status=${4:-0}
+: >"$dir/run.$name"
+i=0
+while [ "$(ls "$dir" | grep -c '^run\.')" -lt "$want" ] && [ "$i" -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+ls "$dir" | grep -c '^run\.' >>"$dir/seen"
+sleep 0.2
+rm -f "$dir/run.$name"
+exit "$status"
+"""
+
+
+def process_groups():
+    """{pgid: [pid, ...]} of every process that still runs (zombies left out)."""
+    groups = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            groups.setdefault(int(fields[2]), []).append(int(pid))
+    return groups
+
+
+class Library(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="lintrove-library-")
+        self.addCleanup(shutil.rmtree, self.scratch)
+        self.job = os.path.join(self.scratch, "job.sh")
+        with open(self.job, "w") as f:
+            f.write(JOB)
+        os.chmod(self.job, 0o755)
+        self.runs = os.path.join(self.scratch, "runs")
+        os.makedirs(self.runs)
+
+    def seen(self):
+        with open(os.path.join(self.runs, "seen")) as f:
+            return [int(line) for line in f]
+
+    def test_side_by_side_runs_each_step_at_most_so_many_at_once_and_tells_each_end(self):
+        # The caller's names are words a caller uses (failed, passed, status): none is hidden by the
+        # library's own while its callbacks run.
+        script = r"""
+failed=() passed=() status=mine
+step() { "$job" "$runs" "${1%%:*}" 2 "${1#*:}"; }
+ended() { if [ "$2" -eq 0 ]; then passed+=("$1"); else failed+=("$1 exit $2"); fi; }
+result=0
+lt_side_by_side 2 step ended a:0 b:3 c:0 d:0 e:5 f:0 || result=$?
+echo "result=$result status=$status"
+printf 'passed=%s
+' "${passed[@]}"
+printf 'failed=%s
+' "${failed[@]}"
+"""
+        run = bash_with_library(script, self.scratch, env=dict(os.environ, job=self.job, runs=self.runs))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(lines[0], "result=1 status=mine")
+        self.assertEqual(sorted(l for l in lines if l.startswith("passed=")), ["passed=a:0", "passed=c:0", "passed=d:0", "passed=f:0"])
+        self.assertEqual(sorted(l for l in lines if l.startswith("failed=")), ["failed=b:3 exit 3", "failed=e:5 exit 5"])
+        self.assertEqual(self.seen(), [2] * 6, "each step saw 2 at once: at most 2, and 2 while more wait")
+
+    def test_a_step_runs_in_a_process_group_of_its_own(self):
+        script = r"""
+group() { local stat; read -r stat </proc/$BASHPID/stat; stat=${stat##*) }; set -- $stat; echo "$3 $BASHPID"; }
+lt_run_step group
+lt_run_step bash -c 'read -r stat </proc/$$/stat; stat=${stat##*) }; set -- $stat; echo "$3 $$"'
+echo "caller $$"
+"""
+        run = bash_with_library(script, self.scratch)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        caller = lines[2].split()[1]
+        for line in lines[:2]:
+            group, pid = line.split()
+            self.assertEqual(group, pid, "a step is not the leader of its own process group: %r" % line)
+            self.assertNotEqual(group, caller)
+
+    def test_an_interrupt_ends_every_step_then_runs_the_cleanup_once(self):
+        script = r"""
+cleanup() { echo cleaned >>"$runs/cleaned"; }
+lt_handle_interrupts cleanup
+sleeper() { sleep 60; }
+lt_start_step one sleeper
+lt_start_step two sleep 60
+echo "$one $two" >"$runs/steps"
+lt_run_step sleep 60
+"""
+        process = subprocess.Popen(["env", "--default-signal=INT", "bash", "-c",
+                                    'set -euo pipefail; . "$1/tools/lib/lintrove.sh" try; ' + script, "try", ROOT],
+                                   env=dict(os.environ, runs=self.runs), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        steps = os.path.join(self.runs, "steps")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(steps) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)  # the foreground step started too
+        groups = [int(pid) for pid in open(steps).read().split()]
+        before = process_groups()
+        foreground = [group for group in before if group not in groups and group != process.pid
+                      and any(self.is_child_of(pid, process.pid) for pid in before[group])]
+        process.send_signal(signal.SIGTERM)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 143, err)
+        self.assertIn("try: interrupted (SIGTERM): ending what it started", err)
+        self.assertEqual(open(os.path.join(self.runs, "cleaned")).read(), "cleaned\n")
+        left = process_groups()
+        self.assertEqual([group for group in groups + foreground if group in left], [], "a step's group is left")
+        self.assertEqual(len(foreground), 1, "the foreground step was not seen in a group of its own")
+
+    @staticmethod
+    def is_child_of(pid, parent):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return int(f.read().rsplit(")", 1)[1].split()[1]) == parent
+        except OSError:
+            return False
+
+    def test_the_builds_share_one_budget_of_jobs(self):
+        # Two trees of four jobs each, each job waiting to see three run at once: with a budget of
+        # three (nproc, which OMP_NUM_THREADS sets) three run at once, never more; a make that
+        # did not take its jobs from the shared job server would run one at a time, or all.
+        build = os.path.join(self.scratch, "build")
+        for tree in ("one", "two"):
+            source = os.path.join(self.scratch, tree)
+            os.makedirs(source)
+            with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
+                f.write("cmake_minimum_required(VERSION 3.20)\nproject(%s NONE)\n" % tree)
+                for job in range(4):
+                    f.write('add_custom_target(job%d ALL COMMAND "%s" "%s" %s%d 3)\n'
+                            % (job, self.job, self.runs, tree, job))
+            subprocess.run(["cmake", "-S", source, "-B", os.path.join(build, tree)], check=True, timeout=120,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        run = bash_with_library('lt_build_trees "$build" one two', self.scratch,
+                                env=dict(os.environ, OMP_NUM_THREADS="3", build=build))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        seen = self.seen()
+        self.assertEqual(len(seen), 8, "every job ran once")
+        self.assertEqual(max(seen), 3, "jobs at once: %s" % seen)
+        for tree in ("one", "two"):
+            self.assertIn("building %s" % tree, run.stderr)
+            self.assertTrue(os.path.getsize(os.path.join(build, tree + ".build.log")) > 0)
+
+
+# --------------------------------------------------------------------------
+# Python scripts run by hand.
+
+# The scripts a person runs by hand that need a module beyond Python's own library.
+HAND_SCRIPTS = ["tests/e2e/run_e2e.py", "tests/e2e/sessions.py", "docs/make/alpha_guide.py",
+                "docs/make/readme_screenshot.py"]
+
+
+class PythonScripts(unittest.TestCase):
+    def test_another_python_that_lacks_a_module_stops_at_once_naming_both(self):
+        with tempfile.TemporaryDirectory(prefix="lintrove-python-") as scratch:
+            # A virtualenv without Debian's modules, first on the PATH, as a user may have one.
+            venv = os.path.join(scratch, "venv")
+            subprocess.run([sys.executable, "-m", "venv", "--without-pip", venv], check=True, timeout=120,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            env = dict(os.environ, PATH=os.path.join(venv, "bin") + os.pathsep + os.environ["PATH"])
+            for script in HAND_SCRIPTS:
+                with self.subTest(script):
+                    run = subprocess.run(["python3", os.path.join(ROOT, script), "--help"], env=env, cwd=scratch,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True, timeout=60)
+                    self.assertEqual((run.returncode, run.stdout), (1, ""), run.stderr)
+                    self.assertIn("the Python module PIL", run.stderr)
+                    self.assertIn(os.path.join(venv, "bin", "python3"), run.stderr)
+                    self.assertIn("python3-pil", run.stderr)
+                    # Debian's Python, which the first line names, has it all.
+                    own = subprocess.run([os.path.join(ROOT, script), "--help"], env=env, cwd=scratch,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True, timeout=60)
+                    self.assertEqual(own.returncode, 0, own.stderr)
+            self.assertEqual(sorted(os.listdir(scratch)), ["venv"], "a script made something where it ran")
+
+
+# --------------------------------------------------------------------------
+# Where the commands find Wine's server (lt_wineserver, tools/lib/wine.sh).
 
 
 class WineserverLookup(unittest.TestCase):
     def find(self, path_dirs, folders):
-        """find_wineserver with the PATH and the folders searched given: (exit code, what it found, stderr)."""
-        script = ('. "$1/tools/lib/wine-env.sh"; wineserver_folders=("${@:2}"); find_wineserver; status=$?; '
-                  'echo "$wineserver"; exit $status')
+        """lt_wineserver with the PATH and the folders searched given: (exit code, what it found, stderr)."""
+        script = '. "$1/tools/lib/lintrove.sh" lookup; lt_wineserver "${@:2}"'
         run = subprocess.run(["/bin/bash", "-c", script, "lookup", ROOT] + folders,
                              env={"PATH": os.pathsep.join(path_dirs)}, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, timeout=30)
@@ -422,30 +755,50 @@ class WineRun(unittest.TestCase):
 # tools/run.sh on the build folder.
 
 
-def run_env(display=None):
+def run_env(display=None, **changes):
+    """The environment of a run of tools/run.sh on BUILD, with DISPLAY only when
+    display is given, and the changes made (a value None unsets the variable)."""
     env = dict(os.environ, LINTROVE_BUILD=BUILD)
     env.pop("DISPLAY", None)
     if display:
         env["DISPLAY"] = display
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     return env
 
 
 def wineserver():
-    """Wine's server, found as the commands find it (tools/lib/wine-env.sh)."""
-    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/wine-env.sh" && find_wineserver && echo "$wineserver"',
-                            "wineserver", ROOT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    """Wine's server, found as the commands find it (lt_wineserver, tools/lib/wine.sh)."""
+    found = subprocess.run(["bash", "-c", '. "$1/tools/lib/lintrove.sh" lookup && lt_wineserver', "wineserver", ROOT],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if found.returncode != 0:
         raise AssertionError(found.stderr.strip())
     return found.stdout.strip()
 
 
-def run_sh(*words, display=None, **popen):
-    """Starts tools/run.sh in a process group of its own; its output goes to files."""
+def wine_env(prefix):
+    """The environment of a Wine in prefix, as the commands give it: without a
+    TMPDIR, which would put its server elsewhere (lt_wine_tmpdir)."""
+    env = dict(os.environ, WINEPREFIX=prefix)
+    env.pop("TMPDIR", None)
+    return env
+
+
+def run_sh(*words, display=None, env=None, relative=False, **popen):
+    """Starts tools/run.sh in a process group of its own (from the checkout, as
+    tools/run.sh, when relative); its output goes to files."""
     out = tempfile.TemporaryFile(mode="w+")
     err = tempfile.TemporaryFile(mode="w+")
+    if relative:
+        command, popen["cwd"] = "tools/run.sh", ROOT
+    else:
+        command = os.path.join(ROOT, "tools", "run.sh")
     # SIGINT as a terminal leaves it, whatever the test was started with.
-    process = subprocess.Popen(["env", "--default-signal=INT", os.path.join(ROOT, "tools", "run.sh")] + list(words),
-                               env=run_env(display),
+    process = subprocess.Popen(["env", "--default-signal=INT", command] + list(words),
+                               env=env if env is not None else run_env(display),
                                stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True, **popen)
     process.out, process.err = out, err
     return process
@@ -497,9 +850,9 @@ def free_display():
 class Xvfb:
     """An X server of the test's own, standing for a user's display."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024x24"):
         read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen,
                                          "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -522,6 +875,22 @@ class Xvfb:
         info = self.x("xwininfo", "-id", match.group(1))
         return (int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1)),
                 int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1)))
+
+    def geometry(self, name):
+        """(left, top, width, height) of the top-level window of that name on screen."""
+        left, top = self.window(name)
+        match = re.search(r'(0x[0-9a-f]+) "%s"' % re.escape(name), self.x("xwininfo", "-root", "-tree"))
+        info = self.x("xwininfo", "-id", match.group(1))
+        return (left, top, int(re.search(r"\bWidth:\s+(\d+)", info).group(1)),
+                int(re.search(r"\bHeight:\s+(\d+)", info).group(1)))
+
+    def colours(self, left, top, width, height):
+        """The set of (r, g, b) that the screen shows in that rectangle."""
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                              "%dx%d+%d+%d" % (width, height, left, top), "-depth", "8", "ppm:-"],
+                             check=True, stdout=subprocess.PIPE, timeout=60).stdout
+        data = ppm[-width * height * 3:]
+        return {tuple(data[i:i + 3]) for i in range(0, len(data), 3)}
 
     def dark_columns(self, left, right, y):
         """The columns from left to right whose pixel at row y (or one either side) is dark."""
@@ -551,7 +920,12 @@ class RunCommand(unittest.TestCase):
         self.addCleanup(screen.close)
         shown = run_sh(display=screen.display)
         self.addCleanup(lambda: shown.poll() is None and os.killpg(shown.pid, signal.SIGTERM))
-        wait_output(shown, r"GdipLintrove is open on display")
+        said = wait_output(shown, r"GdipLintrove is open on display[^\n]*").group(0)
+        # Said once the dialog shows painted: its palette's pure colours are on the screen by then.
+        shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
+        for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
+            self.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
+        self.assertNotIn("not seen painted", said)
         focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
 
         # A horizontal stroke across the canvas, which lies below the caption at the dialog's left.
@@ -580,8 +954,72 @@ class RunCommand(unittest.TestCase):
         status, out, err = finish(shown, timeout=120)
         self.assertEqual(status, 0, "the run on the display, closed: stdout %r, stderr %r" % (out, err))
         # A user's display outlives Wine's services, which end a few seconds after the program.
-        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine-run-prefix")),
-                       timeout=60)
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(BUILD, "wine-run-prefix")), timeout=60)
+
+    def test_a_display_that_goes_away_is_named(self):
+        screen = Xvfb()
+        self.addCleanup(screen.close)
+        run = run_sh(display=screen.display)
+        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGTERM))
+        wait_output(run, r"GdipLintrove is open on display")
+        screen.close()
+        status, out, err = finish(run, timeout=300)
+        self.assertEqual(status, 1, "stdout %r, stderr %r" % (out, err))
+        self.assertIn("display %s went away" % screen.display, err)
+        self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
+        # Wine's own processes in the prefix end with the program: its server ends once they have.
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(BUILD, "wine-run-prefix")), timeout=120)
+
+    def test_a_run_without_a_display_in_a_users_environment(self):
+        shot = os.path.join(BUILD, "GdipLintrove-screenshot.png")
+        with tempfile.TemporaryDirectory(prefix="lintrove-env-") as scratch:
+            tmp = os.path.join(scratch, "a tmp dir")
+            failing = os.path.join(scratch, "failing python")
+            os.makedirs(tmp)
+            os.makedirs(failing)
+            with open(os.path.join(failing, "python3"), "w") as f:
+                f.write("#!/bin/sh\necho 'python3: stands in, and fails' >&2\nexit 1\n")
+            os.chmod(os.path.join(failing, "python3"), 0o755)
+            cases = [
+                ("a Turkish locale", turkish_locale(os.path.join(scratch, "locales")), {}),
+                ("CDPATH naming a folder with a tools/ of its own, umask 077, HOME unset, TMPDIR with a space",
+                 {"CDPATH": cdpath_folder(os.path.join(scratch, "cdpath")), "HOME": None, "TMPDIR": tmp},
+                 {"umask": 0o077}),
+                ("a python3 first on the PATH that fails", {"PATH": failing + os.pathsep + os.environ["PATH"]}, {}),
+            ]
+            for what, changes, popen in cases:
+                with self.subTest(what):
+                    started = time.time()
+                    status, out, err = finish(run_sh(env=run_env(**changes), relative=True, **popen))
+                    self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+                    self.assertIn("screenshot saved to %s" % shot, out)
+                    self.assertGreater(os.path.getmtime(shot), started, "%s was not written by this run" % shot)
+                    # The tree's description, which Debian's Python reads from the presets.
+                    self.assertIn("building win32, 32-bit program (PE32, under wine)", err)
+                    # Wine runs without a TMPDIR (Debian 13's crashes with one): nothing of it there.
+                    self.assertEqual(os.listdir(tmp), [], "the run left files in TMPDIR")
+
+    def test_a_tool_that_fails_is_named(self):
+        # Stand-ins that fail, first on the PATH: (the tool, what the run must name).
+        cases = [
+            ("cmake", "cmake --preset win32 could not configure"),
+            ("Xvfb", "Xvfb could not start"),
+            ("import", "import (ImageMagick) failed (exit 3) on display :"),
+        ]
+        with tempfile.TemporaryDirectory(prefix="lintrove-tools-") as scratch:
+            for tool, named in cases:
+                with self.subTest(tool):
+                    shims = os.path.join(scratch, tool)
+                    os.makedirs(shims)
+                    with open(os.path.join(shims, tool), "w") as f:
+                        f.write("#!/bin/sh\necho '%s: stands in, and fails' >&2\nexit 3\n" % tool)
+                    os.chmod(os.path.join(shims, tool), 0o755)
+                    run = run_sh(env=run_env(PATH=shims + os.pathsep + os.environ["PATH"]))
+                    status, out, err = finish(run)
+                    self.assertEqual(status, 1, "stdout %r, stderr %r" % (out, err))
+                    self.assertIn(named, err)
+                    self.assertIn("%s: stands in, and fails" % tool, err, "the run should show what the tool said")
+                    self.assertEqual(group_members(run.pid), [], "processes of the run's group are left")
 
     def test_two_runs_without_a_display_at_once_both_finish(self):
         # Both programs built first, so that the two runs reach the session together; a run that is
@@ -627,6 +1065,51 @@ class RunCommand(unittest.TestCase):
                 self.assertEqual(got[0], status, "stdout %r, stderr %r" % got[1:])
                 self.assertIn("interrupted (%s)" % name, got[2])
                 self.assertRegex(got[2], r"ended GdipLintrove \(pid \d+\)", "the run should say it ended the program")
+                log = re.search(r"Wine's output: (.+?\.log)\)", got[2]).group(1)
+                self.assertFalse(os.path.exists(log) and os.path.getsize(log) == 0,
+                                 "the interrupted run left its log %s empty" % log)
+
+
+class RunElsewhere(unittest.TestCase):
+    """tools/run.sh on a build folder of its own, beside the runs on BUILD: its
+    trees are built by the first test that runs, its Wine prefixes made anew."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="lintrove-elsewhere-")
+        cls.build = os.path.join(cls.scratch.name, "my projects", "Zeichnen \u00fc", "build")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_at_200_per_cent_it_is_open_once_the_dialog_shows_painted(self):
+        # Wine 10 shows the dialog's frame seconds before its contents at 200 %.
+        screen = Xvfb("3072x3584x24")
+        self.addCleanup(screen.close)
+        run = run_sh("--scale", "200", env=run_env(screen.display, LINTROVE_BUILD=self.build))
+        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGTERM))
+        said = wait_output(run, r"GdipLintrove is open on display[^\n]*").group(0)
+        shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
+        for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
+            self.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
+        self.assertNotIn("not seen painted", said)
+        focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
+        screen.x("xdotool", "key", "alt+F4")
+        status, out, err = finish(run, timeout=120)
+        self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(self.build, "wine-run-prefix-200")),
+                       timeout=120)
+
+    def test_the_c_locale_and_a_build_folder_with_spaces_and_letters_outside_ascii(self):
+        # Wine turns the folder it starts in into a Windows path through the locale's charset; in
+        # the C locale, without a UTF-8 one, it cannot, and the program does not start.
+        env = run_env(LINTROVE_BUILD=self.build, LC_ALL="C", LANG=None, LANGUAGE=None, LC_CTYPE=None,
+                      LC_MESSAGES=None)
+        status, out, err = finish(run_sh(env=env))
+        self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+        self.assertIn("screenshot saved to %s" % os.path.join(self.build, "GdipLintrove-screenshot.png"), out)
+        self.assertEqual(os.listdir(os.path.join(self.build, "logs")), [], "the run kept a log")
 
 
 def same_process(pid, start):

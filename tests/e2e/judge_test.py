@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The harness's judgement without Wine: a failed check says what was
 expected, what was seen, where, the line that checked and the screenshot; a
 screen check names the pixel and both colours; a wait says what it waited for;

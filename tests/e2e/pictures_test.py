@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The harness's pictures without Wine: ImageMagick's screenshots read as the
 pixels they hold, at either depth; crops and enlargements of a shot exact;
 the docs' PNGs and GIFs, as ImageMagick reads them back, exactly their

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The harness's side of the probe's protocol, against a stand-in probe in
 Python (no Wine): an answer that comes after its ask has timed out is never
 taken for the answer to the next ask, and what the probe wrote to stderr ends

@@ -3,9 +3,10 @@
 # checked step by step against the independent model (tests/e2e/sessions.py).
 set -euo pipefail
 
-usage() {
-  cat <<'EOF'
-Usage: tests/e2e/random-sessions.sh [--64] [--scale 100|125|150] [--sessions N] [--seed S]
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../../tools/lib/lintrove.sh" random-sessions
+root=$(lt_root)
+lt_usage "Usage: tests/e2e/random-sessions.sh [--64] [--scale 100|125|150] [--sessions N] [--seed S]
                                     [--actions K] [--replay FILE] [--no-shrink] [--keep-going]
 
 Runs N random sessions of real X input (xdotool) against GdipLintrove.exe, each
@@ -36,62 +37,57 @@ in the same build folder) it waits for it to end, saying so, for at most 30
 minutes. Screenshots and shrunk sessions go to TREE/random-sessions/.
 
 Environment:
-  LINTROVE_BUILD  the build folder (default: build/ in the checkout; a relative
-                  path is taken from the current folder)
-EOF
-}
-
-root=$(cd "$(dirname "$0")/../.." && pwd)
-command=random-sessions
-. "$root/tools/lib/tree-session.sh"
+$(lt_build_help)"
 arch=win32
 args=()
 replay_flag=""
 
-fail_usage() {
-  echo "random-sessions: $1" >&2
-  usage >&2
-  exit 2
-}
-
 number() {  # option value
-  [[ $2 =~ ^[0-9]+$ ]] || fail_usage "$1 takes a whole number, not '$2'"
+  case $2 in
+    '' | *[!0123456789]*) lt_usage_error "$1 takes a whole number, not '$2'" ;;
+  esac
 }
 
 while [ $# -gt 0 ]; do
   case $1 in
-    -h|--help) usage; exit 0 ;;
+    -h | --help) lt_help ;;
     --64) arch=win64; replay_flag="--64 " ;;
     --scale)
-      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      [ $# -ge 2 ] || lt_usage_error "$1 needs a value"
       case $2 in
         100) ;;
         125) export LINTROVE_SESSION=scale120 ;;
         150) export LINTROVE_SESSION=scale144 ;;
-        *) fail_usage "--scale takes 100, 125 or 150, not '$2'" ;;
+        *) lt_usage_error "--scale takes 100, 125 or 150, not '$2'" ;;
       esac
       args+=(--scale "$2"); replay_flag+="--scale $2 "; shift ;;
     --sessions|--seed|--actions)
-      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      [ $# -ge 2 ] || lt_usage_error "$1 needs a value"
       number "$1" "$2"
       args+=("$1" "$2"); shift ;;
     --replay)
-      [ $# -ge 2 ] || fail_usage "$1 needs a file"
-      [ -f "$2" ] || fail_usage "no such session file: $2"
-      args+=(--replay "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift ;;
+      [ $# -ge 2 ] || lt_usage_error "$1 needs a file"
+      [ -f "$2" ] || lt_usage_error "no such session file: $2"
+      replay=$(realpath -e -- "$2")
+      args+=(--replay "$replay"); shift ;;
     --no-shrink) args+=(--no-shrink) ;;
     --keep-going) args+=(--keep-going) ;;
-    *) fail_usage "unknown option or argument: $1" ;;
+    *) lt_usage_error "unknown option or argument: $1" ;;
   esac
   shift
 done
 case " ${args[*]:-} " in *" --sessions "*) ;; *) args+=(--sessions 20) ;; esac
 
-prepare_tree test "$arch" GdipLintrove cursors lintrove_probe
-loader=$(tree_loader "$arch")
+build=$(lt_build_folder)
+tree="$build/$arch"
+lt_handle_interrupts
+"$root/tools/install-deps.sh" test
+lt_configure "$build" "$arch"
+lt_build_tree "$build" "$arch" GdipLintrove cursors lintrove_probe
+loader=$(lt_tree_loader "$build" "$arch")
 
 shots="$tree/random-sessions"
 mkdir -p "$shots"
-run_in_session python3 "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
+lt_in_session "$tree" "$(lt_python_path)" "$root/tests/e2e/sessions.py" --build "$tree" --exe "$tree/GdipLintrove.exe" \
   --probe "$tree/tests/e2e/lintrove_probe.exe" --shots "$shots" --loader "$loader" \
   --replay-command "tests/e2e/random-sessions.sh ${replay_flag}--replay" "${args[@]}"

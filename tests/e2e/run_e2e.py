@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs end-to-end test modules against the built GdipLintrove.exe, in the Wine
 session of a build tree (tools/wine-session.sh start must have run).
 

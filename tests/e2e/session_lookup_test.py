@@ -1,7 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Which Wine session of a tree a test runs in: the shell's lookup
-(tools/lib/wine-sessions.sh, which tools/wine-run.sh uses for every C++ Wine
-test) and the harness's (harness/config.py) give the same folder for each
+(lt_session_folder of the commands' library, which tools/wine-run.sh uses for
+every C++ Wine test) and the harness's (harness/config.py) give the same folder for each
 environment a test can have, the one this table expects, and both refuse a
 name that is not one. And tools/wine-run.sh, asked for a session that is not
 running, fails saying so and makes nothing. No Wine."""
@@ -57,8 +57,8 @@ def environment(settings):
 
 
 def shell_lookup(settings):
-    return subprocess.run(["bash", "-c", '. "$1/tools/lib/wine-sessions.sh" && session_folder "$2"', "lookup", ROOT,
-                           BUILD], env=environment(settings), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    return subprocess.run(["bash", "-c", '. "$1/tools/lib/lintrove.sh" lookup && lt_session_folder "$2"', "lookup",
+                           ROOT, BUILD], env=environment(settings), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True, timeout=30)
 
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Random sessions of real input against the running GdipLintrove, checked step
 by step against the independent model in model.py.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The oracle's line, through its ctypes bridge to line_model.h, on the lines
 whose pixels the program's documentation lists, and the oracle's tables on the
 values it names; so that a slip in the oracle or its bridge shows here, not as

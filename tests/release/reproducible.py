@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Shows that a release build can be made again bit for bit: configures a
 scratch tree from the same checkout at another path, builds there only what the
 archive holds, under another umask and time zone and minutes after the first,

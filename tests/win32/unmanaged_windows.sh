@@ -9,54 +9,48 @@
 # the default).
 set -euo pipefail
 
-usage="usage: tests/win32/unmanaged_windows.sh WINE_RUN BUILD_DIR EXE_NAME...
+# shellcheck source=tools/lib/lintrove.sh
+. "$(dirname -- "${BASH_SOURCE[0]}")/../../tools/lib/lintrove.sh" unmanaged_windows
+lt_usage "usage: tests/win32/unmanaged_windows.sh WINE_RUN BUILD_DIR EXE_NAME...
 Sets Wine's per-program Managed=N for each EXE_NAME (a file name such as
 win32_tests.exe) in the prefix of every running Wine session of the cross
 build tree BUILD_DIR, through its emulator WINE_RUN (tools/wine-run.sh). Exit
 code 2 when the words are wrong."
-command=unmanaged_windows
-. "$(dirname "$0")/../../tools/lib/command.sh"
-. "$(dirname "$0")/../../tools/lib/wine-sessions.sh"
-no_option "$@"
-if [ $# -lt 3 ]; then usage_error "expected WINE_RUN, BUILD_DIR and at least one EXE_NAME"; fi
+lt_no_option "$@"
+if [ $# -lt 3 ]; then lt_usage_error "expected WINE_RUN, BUILD_DIR and at least one EXE_NAME"; fi
 run=$1
 build=$2
 shift 2
-if [ ! -f "$run" ] || [ ! -x "$run" ]; then usage_error "WINE_RUN '$run' is not a program"; fi
-if [ ! -f "$build/CMakeCache.txt" ]; then usage_error "'$build' is not a configured build tree (no CMakeCache.txt)"; fi
+if [ ! -f "$run" ] || [ ! -x "$run" ]; then lt_usage_error "WINE_RUN '$run' is not a program"; fi
+if [ ! -f "$build/CMakeCache.txt" ]; then lt_usage_error "'$build' is not a configured build tree (no CMakeCache.txt)"; fi
 for exe in "$@"; do
   case $exe in
     *.exe) ;;
-    *) usage_error "'$exe' is not an executable's file name (NAME.exe)" ;;
+    *) lt_usage_error "'$exe' is not an executable's file name (NAME.exe)" ;;
   esac
 done
 # Whatever display ctest gave this test, each session is named here.
 unset CTEST_RESOURCE_GROUP_COUNT
 
-# set_in SESSION EXE_NAME...: the setting for each executable, in that session's prefix.
+exes=("$@")
+
+# set_in SESSION: the setting for each executable, in that session's prefix.
 set_in() {
-  local session=$1 exe
-  shift
-  for exe in "$@"; do
-    LINTROVE_SESSION=$session "$run" "$build" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" \
+  local exe
+  for exe in "${exes[@]}"; do
+    LINTROVE_SESSION=$1 "$run" "$build" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" \
       /v Managed /t REG_SZ /d N /f >/dev/null || return 1
   done
+}
+failed=()
+set_or_not() {  # SESSION STATUS
+  if [ "$2" -ne 0 ]; then failed+=("$1"); fi
 }
 
 sessions=(default)
 for folder in "$build"/wine/sessions/*/; do
   if [ -f "$folder/session.env" ]; then sessions+=("$(basename "$folder")"); fi
 done
-pids=()
-for session in "${sessions[@]}"; do
-  set_in "$session" "$@" &
-  pids+=("$!")
-done
-failed=()
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed+=("${sessions[$i]}")
-done
-if [ "${#failed[@]}" -gt 0 ]; then
-  echo "unmanaged_windows: could not set unmanaged windows in the Wine sessions ${failed[*]} of $build" >&2
-  exit 1
-fi
+lt_handle_interrupts
+lt_side_by_side 0 set_in set_or_not "${sessions[@]}" ||
+  lt_die "could not set unmanaged windows in the Wine sessions ${failed[*]} of $build"

@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
                                 "oracle"))
 import oracle  # noqa: E402
 
+
 # Set by the script that runs the suite, before any session starts.
 CONFIG = {
     "build": None,  # the cross build tree, holding its Wine sessions (wine/, wine/sessions/NAME/)
@@ -42,10 +43,11 @@ def configure(**settings):
 
 def session_folder(build, environ=None):
     """The folder of the tree's Wine session that this process is to use, as
-    tools/lib/wine-sessions.sh finds it: the display that ctest's resource
-    allocation gave the test (CTEST_RESOURCE_GROUP_0_DISPLAYS,
-    "id:NAME,slots:1"), else LINTROVE_SESSION, else the default session in
-    BUILD/wine. Other sessions live in BUILD/wine/sessions/NAME."""
+    the commands' library finds it (lt_session_folder, tools/lib/wine.sh):
+    the display that ctest's resource allocation gave the test
+    (CTEST_RESOURCE_GROUP_0_DISPLAYS, "id:NAME,slots:1"), else
+    LINTROVE_SESSION, else the default session. Where each lives:
+    docs/testing.md, "How the Windows tests share the displays"."""
     environ = os.environ if environ is None else environ
     if environ.get("CTEST_RESOURCE_GROUP_COUNT") and environ.get("CTEST_RESOURCE_GROUP_0_DISPLAYS"):
         name = environ["CTEST_RESOURCE_GROUP_0_DISPLAYS"].split(",")[0]
@@ -68,19 +70,24 @@ def session_env_path(build=None):
 
 def session_env():
     """The environment of the session's Wine (its prefix, Wine's settings, its Xvfb
-    as DISPLAY), as tools/wine-session.sh wrote it into session.env."""
+    as DISPLAY, the variables it runs without), as tools/wine-session.sh wrote it
+    into session.env: `export NAME=VALUE` and `unset NAME` lines."""
     path = session_env_path()
-    written = {}
+    written, unset = {}, set()
     with open(path) as f:
         for line in f:
-            words = shlex.split(line)
+            words = shlex.split(line, comments=True)
             if len(words) == 2 and words[0] == "export" and "=" in words[1]:
                 name, value = words[1].split("=", 1)
                 written[name] = value
+            elif len(words) >= 2 and words[0] == "unset":
+                unset.update(words[1:])
     for name in ("WINEPREFIX", "DISPLAY"):
         if not written.get(name):
             raise RuntimeError("no %s in %s" % (name, path))
-    return dict(os.environ, **written)
+    env = {name: value for name, value in os.environ.items() if name not in unset}
+    env.update(written)
+    return env
 
 
 def end_on_sigterm():
