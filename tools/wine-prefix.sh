@@ -87,6 +87,7 @@ if { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; } && [ -d "$pr
   [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
   lt_say "the Wine prefix $prefix is 32-bit only: making it anew"
   "$wineserver" -k {lock}>&- >/dev/null 2>&1 || true
+  if timeout 10 "$wineserver" -w {lock}>&- >/dev/null 2>&1; then lt_wine_forget_server "$prefix"; fi
   rm -rf "$prefix"
 fi
 if [ ! -f "$stamp" ]; then

@@ -175,6 +175,9 @@ stop_one() {
   local folder=$1 pid start wineserver
   if [ -d "$folder/prefix" ] && wineserver=$(lt_wineserver 2>/dev/null); then
     WINEPREFIX="$folder/prefix" "$wineserver" -k >/dev/null 2>&1 || true
+    if WINEPREFIX="$folder/prefix" timeout 10 "$wineserver" -w >/dev/null 2>&1; then
+      lt_wine_forget_server "$folder/prefix"
+    fi
   fi
   read_pair pid start "$folder/xvfb.pid"
   if lt_is_process "$pid" "$start"; then
@@ -275,6 +278,7 @@ start_server() {
 # folder (wineserver) is not taken along.
 copy_prefix() {
   local from=$1 to=$2
+  lt_wine_forget_server "$to"
   rm -rf "$to" "$to.new" &&
     cp -al "$from" "$to.new" &&
     rm -f "$to.new/wineserver" &&

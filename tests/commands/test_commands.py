@@ -338,7 +338,6 @@ class ShellScripts(unittest.TestCase):
         self.assertEqual(bare, [], "a shellcheck exception without its reason (# reason) on the same line")
 
     def test_every_command_sources_the_one_library_one_way(self):
-        others = []
         for script in shell_scripts():
             if script.startswith("tools/lib/"):
                 continue

@@ -85,6 +85,34 @@ lt_wineserver() {
   return 1
 }
 
+# lt_wine_forget_server PREFIX: the folder that Debian's Wine made for the
+# server of PREFIX outside it removed, once no server runs there. Its
+# wineserver makes one with mkdtemp (/tmp/wine-XXXXXX: every Wine here runs
+# without TMPDIR) for its socket, names it in PREFIX/wineserver, and never
+# removes it; a prefix made afresh at every start (a session's copy) would
+# leave one behind each time. Only the server folder of PREFIX itself
+# (server-DEVICE-INODE, as Wine names it) goes, then the folder if that left
+# it empty, then the record.
+lt_wine_forget_server() {
+  local prefix=$1 name='' device inode folder
+  [ -f "$prefix/wineserver" ] || return 0
+  IFS= read -r name <"$prefix/wineserver" || true
+  case $name in
+    wine-??????) ;;
+    *) return 0 ;;
+  esac
+  case ${name#wine-} in
+    *[!abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789]*) return 0 ;;
+  esac
+  folder=/tmp/$name
+  if [ -d "$folder" ] && [ ! -L "$folder" ] && [ -O "$folder" ] &&
+    read -r device inode < <(stat -c '%d %i' -- "$prefix"); then
+    rm -rf -- "${folder:?}/$(printf 'server-%x-%x' "$device" "$inode")"
+    rmdir -- "$folder" 2>/dev/null || true
+  fi
+  rm -f -- "$prefix/wineserver"
+}
+
 # lt_wine_for_32_bit: which Wine runs the 32-bit program here, for what a
 # command prints: Debian's wine32, or, where that is not installed, wine64
 # itself (WoW64: the 32-bit program's Windows side in a 64-bit Wine, as Debian
