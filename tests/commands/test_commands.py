@@ -769,6 +769,17 @@ def run_env(display=None, **changes):
     return env
 
 
+def expect_open_painted(test, run, screen):
+    """Waits for the run on SCREEN to say that GdipLintrove is open, and holds
+    it to saying so only once the dialog shows painted: its palette's pure
+    colours are on the screen by then."""
+    said = wait_output(run, r"GdipLintrove is open on display[^\n]*").group(0)
+    shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
+    for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
+        test.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
+    test.assertNotIn("not seen painted", said)
+
+
 def wineserver():
     """Wine's server, found as the commands find it (lt_wineserver, tools/lib/wine.sh)."""
     found = subprocess.run(["bash", "-c", '. "$1/tools/lib/lintrove.sh" lookup && lt_wineserver', "wineserver", ROOT],
@@ -919,12 +930,7 @@ class RunCommand(unittest.TestCase):
         self.addCleanup(screen.close)
         shown = run_sh(display=screen.display)
         self.addCleanup(lambda: shown.poll() is None and os.killpg(shown.pid, signal.SIGTERM))
-        said = wait_output(shown, r"GdipLintrove is open on display[^\n]*").group(0)
-        # Said once the dialog shows painted: its palette's pure colours are on the screen by then.
-        shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
-        for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
-            self.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
-        self.assertNotIn("not seen painted", said)
+        expect_open_painted(self, shown, screen)
         focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
 
         # A horizontal stroke across the canvas, which lies below the caption at the dialog's left.
@@ -1088,11 +1094,7 @@ class RunElsewhere(unittest.TestCase):
         self.addCleanup(screen.close)
         run = run_sh("--scale", "200", env=run_env(screen.display, LINTROVE_BUILD=self.build))
         self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGTERM))
-        said = wait_output(run, r"GdipLintrove is open on display[^\n]*").group(0)
-        shows = screen.colours(*screen.geometry("GDIPlus Lintrove"))
-        for pure in ((255, 0, 0), (0, 255, 0), (0, 0, 255)):
-            self.assertIn(pure, shows, "the run said %r before the palette showed %s" % (said, pure))
-        self.assertNotIn("not seen painted", said)
+        expect_open_painted(self, run, screen)
         focus_dialog_window(env=dict(os.environ, DISPLAY=screen.display))
         screen.x("xdotool", "key", "alt+F4")
         status, out, err = finish(run, timeout=120)
