@@ -94,9 +94,17 @@ def move_surely(x, y):
     wait_until(arrived, what="the pointer at %s" % (target,))
 
 
+def click():
+    """A press and release of the left button where the pointer is. xdotool
+    sleeps its --delay (100 ms unless told) after every click, a lone one
+    too; nothing here needs it, since every step then waits for the program
+    itself."""
+    xdotool("click", "--delay", 0, 1)
+
+
 def click_at(x, y):
     move_surely(x, y)
-    xdotool("click", 1)
+    click()
 
 
 def key(name):

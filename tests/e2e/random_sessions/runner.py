@@ -115,7 +115,7 @@ class Runner:
         xinput.move_surely(left + cx, top + cy)
         self.probe.hold()
         try:
-            xinput.xdotool("click", 1)
+            xinput.click()
             xinput.move(left + moved[0], top + moved[1])
         finally:
             self.probe.letgo()
