@@ -188,7 +188,7 @@ wine64_runs_32_bit() {
     status=0
     timeout 600 "$loader" "$dir/probe32.exe" </dev/null >>"$log" 2>&1 || status=$?
     "$wineserver" -k >/dev/null 2>&1 || true
-    timeout 60 "$wineserver" -w >/dev/null 2>&1 || true
+    timeout 60 "$wineserver" -w >/dev/null 2>&1 && lt_wine_forget_server "$dir/prefix"
     exit "$status"
   ) || status=$?
   rm -rf "$dir"

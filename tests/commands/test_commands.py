@@ -1110,7 +1110,10 @@ class RunElsewhere(unittest.TestCase):
         status, out, err = finish(run_sh(env=env))
         self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
         self.assertIn("screenshot saved to %s" % os.path.join(self.build, "GdipLintrove-screenshot.png"), out)
-        self.assertEqual(os.listdir(os.path.join(self.build, "logs")), [], "the run kept a log")
+        # (An install-deps log may be there: on a new build folder where wine32 cannot be installed,
+        # the install set tries whether wine64 runs a 32-bit program, and keeps apt's output.)
+        kept = [name for name in os.listdir(os.path.join(self.build, "logs")) if name.startswith("run-")]
+        self.assertEqual(kept, [], "the run kept its log of Wine's output")
 
 
 def same_process(pid, start):

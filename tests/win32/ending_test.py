@@ -45,8 +45,10 @@ WAYS = {
     "static-destructor-throw": {"any": EXIT_3},
     # 32-bit: the saved frame pointer is overwritten, the caller's leave puts
     # the stack pointer into the executable's code, and the fault's handler
-    # faults too; 64-bit: the return address is overwritten.
-    "static-destructor-stack-overflow": {"x86": CRASH, "x64": EXCEPTION},
+    # faults too (a 32-bit Wine), or the fault is handled on the 64-bit side
+    # and ends with its code (wine64 running the 32-bit program, WoW64, as on
+    # Debian unstable); 64-bit: the return address is overwritten.
+    "static-destructor-stack-overflow": {"x86": CRASH + EXCEPTION, "x64": EXCEPTION},
     "static-destructor-zero-stack-pointer": {"any": CRASH},
     "atexit-exit-process-139": {"any": [(139, "ended with exit code 139, " + STARTED + " (an exit code, not a signal)")]},
     "case-prints-a-verdict-and-faults": {"any": CRASH},
