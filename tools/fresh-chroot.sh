@@ -34,7 +34,7 @@ if [ "${1:-}" = --loopback ]; then loopback=1; shift; fi
 [ "${1:-}" = -- ] || lt_usage_error "expected -- before the command"
 shift
 [ $# -gt 0 ] || lt_usage_error "no command given"
-[ -d "$root/etc" ] && [ -x "$root/bin/bash" ] || lt_die "$root is no unpacked minimal system"
+if [ ! -d "$root/etc" ] || [ ! -x "$root/bin/bash" ]; then lt_die "$root is no unpacked minimal system"; fi
 [ "$$" = 1 ] || lt_die "not the first process of a PID namespace of its own (pid $$): refusing to mount"
 # Our mounts must stay in this namespace: / is to have private propagation.
 propagation=$(findmnt -n -o PROPAGATION /)
@@ -65,6 +65,7 @@ if [ -d "$root/root/lintrove" ]; then workdir=/root/lintrove; fi
 # whole process group (the command is in it too), and we wait for the command
 # to end as it does on that signal. A background job starts with SIGINT
 # ignored; the command gets it back.
+# shellcheck disable=SC2016  # the inner bash expands its own arguments
 env --default-signal=INT chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   /bin/bash -c 'cd "$1" && shift && exec "$@"' fresh-chroot "$workdir" "$@" &

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the sh -c and bash -c scripts here expand their own arguments
 set -euo pipefail
 # The whole command is read before it starts (the braces), so that the script
 # edited or checked out anew while it runs, which takes a while, is no harm.
@@ -105,6 +106,7 @@ failed=()
 # root_free ROOT: whether no process has ROOT as its root any more and nothing
 # is mounted at or under it (as this namespace sees it); sets $busy to what
 # still holds it.
+# shellcheck disable=SC2016,SC2317  # the inner sh expands its own words; called through lt_wait_for
 root_free() {
   busy=$("${sudo_cmd[@]}" sh -c 'for p in /proc/[0-9]*; do
       if [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ]; then echo "process ${p#/proc/}"; exit; fi
@@ -133,6 +135,7 @@ remove_root() {
   "${sudo_cmd[@]}" rm -rf --one-file-system -- "$dir" || { lt_warn "could not remove $dir"; return 1; }
 }
 
+# shellcheck disable=SC2317  # run at the end, by the library's trap
 cleanup() {
   local dir
   for dir in "${made_roots[@]}"; do remove_root "$dir" || true; done
@@ -323,6 +326,7 @@ mkdir -p "$run_logs"
 if ! command -v debootstrap >/dev/null; then
   lt_say "installing debootstrap (log: $run_logs/install-debootstrap.log)"
   # Waiting for another apt that runs at the same time, rather than failing.
+  # shellcheck disable=SC2015  # lt_die ends the command
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >"$run_logs/install-debootstrap.log" 2>&1 &&
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
       --no-install-recommends debootstrap >>"$run_logs/install-debootstrap.log" 2>&1 ||

@@ -162,6 +162,7 @@ fi
 why=$(grep -m1 -E '^ *wine32(:i386)? *:' "$log" | sed 's/^ *//; s/  */ /g' || true)
 echo "== without ${i386_set[*]}" >>"$log"
 must "${apt_get[@]}" install -y --no-install-recommends "${rest[@]}"
+# shellcheck disable=SC2143  # grep -q would end dpkg-query early, which pipefail counts as a failure
 if [ "$added_i386" = 1 ] && [ -z "$(dpkg-query -W -f='${Package}:${Architecture}\n' 2>/dev/null | grep ':i386$')" ]; then
   # Nothing of it is installed: the architecture goes again, and with it the
   # i386 package lists that every apt-get update would fetch.

@@ -172,6 +172,7 @@ mkdir -p "$fonts" || lt_die "no Fonts folder in $prefix"
 for font in "${sources[@]}"; do
   target="$fonts/$(basename "$font")"
   if ! cmp -s "$font" "$target"; then
+    # shellcheck disable=SC2015  # lt_die ends the command
     cp "$font" "$target" 2>>"$log" && cmp -s "$font" "$target" ||
       lt_die "could not copy $font into $fonts: the dialog would get the wrong font"
   fi

@@ -279,6 +279,7 @@ start_server() {
 copy_prefix() {
   local from=$1 to=$2
   lt_wine_forget_server "$to"
+  # shellcheck disable=SC2015  # the inner sh's exit 1 ends it at the first file it fails on
   rm -rf "$to" "$to.new" &&
     cp -al "$from" "$to.new" &&
     rm -f "$to.new/wineserver" &&

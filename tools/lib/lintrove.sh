@@ -229,6 +229,7 @@ lt_start_step() {
     # The subshell forgets the command's steps, sessions and cleanup: they are
     # not its own to end.
     set -m
+    # shellcheck disable=SC2030  # the step's subshell forgets the command's records, on purpose
     (
       _lt_steps=()
       _lt_started=()
@@ -296,6 +297,7 @@ _lt_reap_one() {
   local _lt_ended='' _lt_status=0 _lt_what _lt_pid
   while [ -z "$_lt_ended" ]; do
     for _lt_pid in "${!_lt_map[@]}"; do
+      # shellcheck disable=SC2031  # the command's own records, which no step's subshell changes
       if ! lt_is_process "$_lt_pid" "${_lt_started[$_lt_pid]:-}"; then
         _lt_ended=$_lt_pid
         break
@@ -342,6 +344,7 @@ _lt_sessions=()
 # whatever its cause, the steps still running are ended, then the function
 # CLEANUP of the command runs once, then the Wine sessions it started
 # (lt_session_start) are stopped.
+# shellcheck disable=SC2120  # CLEANUP is optional: a command without one passes nothing
 lt_handle_interrupts() {
   _lt_cleanup=${1:-}
   trap '_lt_interrupted INT 130' INT
