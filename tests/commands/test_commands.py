@@ -789,6 +789,15 @@ def wineserver():
     return found.stdout.strip()
 
 
+def end_wine_server(prefix):
+    """Waits for the Wine server of prefix to end, then removes the folder it
+    kept in /tmp, as the commands do for a prefix they remove
+    (lt_wine_forget_server, tools/lib/wine.sh)."""
+    subprocess.run([wineserver(), "-w"], env=wine_env(prefix), timeout=120)
+    script = '. "$1/tools/lib/lintrove.sh" forget && lt_wine_forget_server "$2"'
+    subprocess.run(["bash", "-c", script, "forget", ROOT, prefix], check=True, timeout=30)
+
+
 def wine_env(prefix):
     """The environment of a Wine in prefix, as the commands give it: without a
     TMPDIR, which would put its server elsewhere (lt_wine_tmpdir)."""
@@ -1099,8 +1108,8 @@ class RunElsewhere(unittest.TestCase):
         screen.x("xdotool", "key", "alt+F4")
         status, out, err = finish(run, timeout=120)
         self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
-        subprocess.run([wineserver(), "-w"], env=wine_env(os.path.join(self.build, "wine-run-prefix-200")),
-                       timeout=120)
+        # The prefix goes with the scratch folder: its server's folder in /tmp too.
+        end_wine_server(os.path.join(self.build, "wine-run-prefix-200"))
 
     def test_the_c_locale_and_a_build_folder_with_spaces_and_letters_outside_ascii(self):
         # Wine turns the folder it starts in into a Windows path through the locale's charset; in
