@@ -668,6 +668,15 @@ class WineRun(unittest.TestCase):
             ("an end marked with another token", start + verdict +
              'echo "lintrove-test-end 0123456789abcdef0123456789abcdef passed (x)" >&2; exit 0', 1,
              "ended with exit code 0 after GoogleTest had started its tests"),
+            ("exit 0 after the verdict passed, with a fault told", start + verdict + passed +
+             'echo "lintrove-test-end $T fault (exception 0xC0000005 at 00401000, after the verdict)" >&2; exit 0', 1,
+             "but it told of a fault: exception 0xC0000005 at 00401000, after the verdict; taken as a failure"),
+            ("an exception's code, with a fault told", start + verdict +
+             'echo "lintrove-test-end $T fault (exception 0xC0000005 at 00401000, x)" >&2; exit 5', 5,
+             "ended with exit code 5, after GoogleTest had started its tests, before its last exit handler had run;"
+             " it told of a fault: exception 0xC0000005 at 00401000, x"),
+            ("a fault marked with another token", start + verdict + passed +
+             'echo "lintrove-test-end 0123456789abcdef0123456789abcdef fault (x)" >&2; exit 0', 0, None),
             ("an end marked in two writes, the last without a line end", start + verdict +
              'printf "lintrove-test-end %s pas" "$T" >&2; sleep 0.2; printf "sed (x)" >&2; exit 0', 0, None),
         ]

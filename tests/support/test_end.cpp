@@ -18,6 +18,11 @@
 //   taken out of the environment before any test runs, so neither a test's own
 //   output nor a process that a test starts can give a line with it. Without a
 //   token (a run by hand) nothing is printed.
+// - A fault that does not end the process still fails the run: a "fault" line
+//   tells the runner of each hardware exception from the moment GoogleTest
+//   starts its tests, whoever handles it. The system swallows a fault in a
+//   window procedure that it called (a message sent by DestroyWindow, say),
+//   and the process goes on as if nothing had happened.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -42,6 +47,11 @@ DWORD mainThread;
 enum class Stage { NotStarted, Running, Passed, Failed };
 volatile Stage stage = Stage::NotStarted;
 
+// Hardware exceptions seen since GoogleTest started its tests; the first few
+// are told.
+volatile LONG faultsSeen;
+const LONG kFaultsTold = 4;
+
 // Threads that have got through their start (DLL_THREAD_ATTACH), and those
 // that have ended normally since (DLL_THREAD_DETACH).
 volatile LONG threadsStarted;
@@ -64,6 +74,24 @@ void Tell(const char* word, const char* why) {
     if (token[0] == '\0') return;
     char line[256];
     WriteError(line, std::snprintf(line, sizeof line, "lintrove-test-end %s %s (%s)\n", token, word, why));
+}
+
+// A hardware exception or a fault the system raises (an error, not a code
+// that a program or a C++ runtime chose: those have the customer bit).
+bool IsFault(DWORD code) { return (code & 0xF0000000u) == 0xC0000000u; }
+
+// Armed as GoogleTest starts its tests; only looks, the exception goes on to
+// its handlers, which may be the system's own that swallow it.
+LONG CALLBACK SeeFault(PEXCEPTION_POINTERS pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    if (IsFault(record->ExceptionCode) && InterlockedIncrement(&faultsSeen) <= kFaultsTold) {
+        char why[128];
+        std::snprintf(why, sizeof why, "exception 0x%08lX at %p, %s", static_cast<unsigned long>(record->ExceptionCode),
+                      record->ExceptionAddress,
+                      stage == Stage::Running ? "during the tests" : "after GoogleTest's verdict");
+        Tell("fault", why);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // The live threads of this process but its first, which never gets a
@@ -145,6 +173,7 @@ class EndListener : public testing::EmptyTestEventListener {
     void OnTestProgramStart(const testing::UnitTest&) override {
         stage = Stage::Running;
         Tell("started", "GoogleTest starts its tests");
+        AddVectoredExceptionHandler(1, SeeFault);
     }
     void OnTestProgramEnd(const testing::UnitTest& unitTest) override {
         stage = unitTest.Passed() ? Stage::Passed : Stage::Failed;

@@ -34,6 +34,10 @@ STARTED = "after GoogleTest had started its tests, before its last exit handler 
 EXCEPTION = [(5, "ended with exit code 5, " + STARTED), (1, "ended with exit code 0 " + STARTED)]
 CRASH = [(139, "was killed by SIGSEGV (signal 11), " + STARTED)]
 EXIT_3 = [(3, "ended with exit code 3, " + STARTED)]
+# A fault that the system swallowed (one in a window procedure that it called),
+# told by the executable itself.
+SWALLOWED = "ended with exit code 0 after its last exit handler had run (GoogleTest's verdict: %s), but it told of " \
+    "a fault: exception 0xC0000005 at "
 
 # Each way the fixture ends, and the ends each tree may see.
 WAYS = {
@@ -55,6 +59,9 @@ WAYS = {
     "static-destructor-double-free": {"any": EXCEPTION},
     "case-exits-0": {"any": [(1, "ended with exit code 0 before GoogleTest's tests had ended")]},
     "case-exit-process-0": {"any": [(1, "ended with exit code 0 " + STARTED)]},
+    "thread-local-destructor-null-write": {"any": EXCEPTION},
+    "static-destructor-window-procedure-null-write": {"any": [(1, SWALLOWED % "passed")]},
+    "case-window-procedure-null-write": {"any": [(1, SWALLOWED % "passed")]},
 }
 
 

@@ -21,7 +21,9 @@ it got by lines that carry the token put in LINTROVE_TEST_END_TOKEN for this run
 alone; once it has said that its tests started, an exit code 0 passes only
 after its last exit handler said that GoogleTest's verdict is "passed": any
 other end (ExitProcess or exit during a test or in a destructor, a verdict that
-the exit code hides) is a failure, exit code 1. 2 when the words are wrong.
+the exit code hides) is a failure, exit code 1, and so is a fault that it told
+of after its verdict (a hardware exception that did not end it, a corrupt
+heap), whatever its exit code. 2 when the words are wrong.
 """
 
 import os
@@ -37,8 +39,8 @@ USAGE = """usage: tools/lib/wine_wait.py LOADER PROGRAM [ARGS...]
 Runs LOADER PROGRAM ARGS (the Wine loader on a Windows program), passing its
 output on as it comes, and exits with its exit code, 128 + N when it was killed
 by signal N, or 1 when a GoogleTest executable's exit code 0 came before its
-verdict "passed" and its last exit handler; says on the standard error how a
-run that fails ended. tools/wine-run.sh runs it in the environment it sets up.
+verdict "passed" and its last exit handler, or after it told of a fault; says
+on the standard error how a run that fails ended. tools/wine-run.sh runs it in the environment it sets up.
 Exit code 2 when the words are wrong."""
 
 TOKEN_VARIABLE = "LINTROVE_TEST_END_TOKEN"
@@ -93,6 +95,7 @@ class Marks:
         self.token = token.encode()
         self.started = False
         self.end = None
+        self.faults = []
 
     def read(self, line):
         at = line.find(MARK)
@@ -105,6 +108,8 @@ class Marks:
             self.started = True
         elif words[1] in ENDS:
             self.end = words[1].decode()
+        elif words[1] == b"fault" and len(words) == 3 and len(self.faults) < 4:
+            self.faults.append(words[2].strip().strip(b"()").decode(errors="replace"))
 
 
 def signal_name(number):
@@ -127,6 +132,7 @@ def stage(marks):
 def judge(name, killed_by, code, marks):
     """(exit code, what to say or None) for a loader that was killed by signal KILLED_BY or ended with CODE."""
     where = stage(marks)
+    told = "; ".join(marks.faults)
     if killed_by:
         said = "%s was killed by %s (signal %d)" % (name, signal_name(killed_by), killed_by)
         if where:
@@ -134,6 +140,8 @@ def judge(name, killed_by, code, marks):
         if killed_by == signal.SIGSEGV:
             said += ("; a fault whose own handler faulted too (a stack pointer that a fault of the program left "
                      "unusable) or Wine's own")
+        if told:
+            said += "; it told of a fault: " + told
         return 128 + killed_by, said + "; a crash is never taken as a pass (docs/wine.md, \"A crash at exit\")"
     if code != 0:
         said = None
@@ -143,7 +151,12 @@ def judge(name, killed_by, code, marks):
             said = "%s ended with exit code %d" % (name, code)
         if said and code > 128:
             said += " (an exit code, not a signal)"
+        if said and told:
+            said += "; it told of a fault: " + told
         return code, said
+    if told:
+        return 1, "%s ended with exit code 0%s, but it told of a fault: %s; taken as a failure" % (
+            name, " " + where if where else "", told)
     if not marks.started or marks.end == "passed":
         return 0, None
     if marks.end is None:
