@@ -61,7 +61,7 @@ fi
 build=$(realpath -e -- "$1")
 state="$build/wine"
 # Every Wine here, a stop's wineserver -k too, runs as lt_wine_env has it.
-lt_wine_tmpdir
+lt_wine_unset
 
 # The sessions besides the pool, each a name and the display scale (LogPixels)
 # of its prefix, set by wine-prefix.sh. A folder made for a command's session
@@ -266,7 +266,7 @@ start_server() {
     for name in "${names[@]}"; do
       printf 'export %s=%q\n' "$name" "${!name}"
     done
-    echo "unset TMPDIR"  # as lt_wine_env has it, for every Wine of the session
+    echo "unset $(lt_wine_unset_names)"  # as lt_wine_env has it, for every Wine of the session
   } >"$folder/session.env"
 }
 

@@ -809,7 +809,7 @@ def end_wine_server(prefix):
 
 def wine_env(prefix):
     """The environment of a Wine in prefix, as the commands give it: without a
-    TMPDIR, which would put its server elsewhere (lt_wine_tmpdir)."""
+    TMPDIR, which would put its server elsewhere (lt_wine_unset)."""
     env = dict(os.environ, WINEPREFIX=prefix)
     env.pop("TMPDIR", None)
     return env
@@ -1003,12 +1003,25 @@ class RunCommand(unittest.TestCase):
             with open(os.path.join(failing, "python3"), "w") as f:
                 f.write("#!/bin/sh\necho 'python3: stands in, and fails' >&2\nexit 1\n")
             os.chmod(os.path.join(failing, "python3"), 0o755)
+            bash_env = os.path.join(scratch, "bash env")
+            with open(bash_env, "w") as f:
+                f.write("set -o noclobber\nshopt -s failglob nocaseglob\nalias cd='cd /'\n")
+            shell = {
+                "SHELLOPTS": "braceexpand:hashall:interactive-comments:noclobber:noglob",
+                "BASHOPTS": "failglob:nullglob:nocasematch:xpg_echo",
+                "BASH_ENV": bash_env,
+                "BASH_FUNC_cd%%": "() { builtin cd / ; }",
+                "WINEARCH": "win32",
+            }
             cases = [
                 ("a Turkish locale", turkish_locale(os.path.join(scratch, "locales")), {}),
                 ("CDPATH naming a folder with a tools/ of its own, umask 077, HOME unset, TMPDIR with a space",
                  {"CDPATH": cdpath_folder(os.path.join(scratch, "cdpath")), "HOME": None, "TMPDIR": tmp},
                  {"umask": 0o077}),
                 ("a python3 first on the PATH that fails", {"PATH": failing + os.pathsep + os.environ["PATH"]}, {}),
+                ("a user's shell settings (SHELLOPTS, BASHOPTS, BASH_ENV, an exported function) and WINEARCH=win32",
+                 shell, {}),
+                ("a TMPDIR that names no folder", {"TMPDIR": os.path.join(scratch, "no such folder")}, {}),
             ]
             for what, changes, popen in cases:
                 with self.subTest(what):
@@ -1021,6 +1034,9 @@ class RunCommand(unittest.TestCase):
                     self.assertIn("building win32, 32-bit program (PE32, under wine)", err)
                     # Wine runs without a TMPDIR (Debian 13's crashes with one): nothing of it there.
                     self.assertEqual(os.listdir(tmp), [], "the run left files in TMPDIR")
+                    if "no such folder" in changes.get("TMPDIR", ""):
+                        self.assertIn("no such folder) is no folder this user can write in; /tmp is used instead",
+                                      err)
 
     def test_a_tool_that_fails_is_named(self):
         # Stand-ins that fail, first on the PATH: (the tool, what the run must name).

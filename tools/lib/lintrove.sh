@@ -21,6 +21,19 @@ if [ $# -ne 1 ] || [ -z "$1" ]; then
   exit 2
 fi
 _lt_name=$1
+# The shell as the commands are written for it. What a user's environment can
+# turn on in every bash that starts (an exported SHELLOPTS or BASHOPTS, a
+# BASH_ENV, exported functions) is undone: noclobber, noglob, allexport and
+# the like off, brace expansion on, globs and patterns as bash has them by
+# default, no alias, and no function defined before this library (a command
+# sources it first). No shell started from here inherits those settings.
+set +o noclobber +o noglob +o allexport +o keyword +o posix -o braceexpand
+shopt -u failglob nullglob nocaseglob nocasematch dotglob globstar xpg_echo lastpipe expand_aliases
+unalias -a
+mapfile -t _lt_functions < <(compgen -A function)
+for _lt_function in "${_lt_functions[@]}"; do unset -f -- "$_lt_function"; done
+unset _lt_functions _lt_function BASH_ENV ENV
+export -n SHELLOPTS BASHOPTS
 # The checkout, from where this file lies; CDPATH, which a user may export for
 # an interactive shell, plays no part (cd prints the folder it finds there).
 _lt_here=${BASH_SOURCE[0]%/*}
@@ -30,6 +43,12 @@ _lt_root=$(CDPATH='' cd -- "$_lt_here/../.." && pwd -P) || {
   exit 1
 }
 _lt_usage=
+# A TMPDIR that names no folder this user can write in would fail the first
+# mktemp; the system's /tmp serves instead, as Python's tempfile has it.
+if [ -n "${TMPDIR:-}" ] && ! { [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ] && [ -x "$TMPDIR" ]; }; then
+  printf '%s: warning: %s\n' "$_lt_name" "TMPDIR ($TMPDIR) is no folder this user can write in; /tmp is used instead" >&2
+  unset TMPDIR
+fi
 # Debian's Python, the one the test set installs its modules into: the
 # commands run it whatever python3 comes first on the PATH (a pyenv, a
 # virtualenv), as CMake does (CMakeLists.txt).

@@ -10,22 +10,33 @@
 # the prefix, Wine's debug output off (with "errors": Wine's error messages
 # kept, for a log that a person reads), no Mono or Gecko installer (a prefix
 # would otherwise ask for them and wait), a locale with a UTF-8 charset
-# (lt_wine_locale), and no TMPDIR (lt_wine_tmpdir).
+# (lt_wine_locale), and none of the variables of lt_wine_unset_names.
 lt_wine_env() {
   export WINEPREFIX=$1
   if [ "${2:-}" = errors ]; then export WINEDEBUG=fixme-all; else export WINEDEBUG=-all; fi
   export WINEDLLOVERRIDES='mscoree,mshtml='
   lt_wine_locale
-  lt_wine_tmpdir
+  lt_wine_unset
 }
 
-# lt_wine_tmpdir: TMPDIR unset, for Wine. Debian 13's Wine 10 (10.0~repack-6)
-# crashes whenever TMPDIR is set, to any folder, /tmp too ("free(): invalid
-# pointer" in wineserver, SIGSEGV in wine), and Debian 12's Wine 8 keeps its
-# server's socket there, where every Wine of a prefix has to look for it: so
-# every Wine the commands and tests start runs without one, and uses /tmp.
-lt_wine_tmpdir() {
-  unset TMPDIR
+# lt_wine_unset_names: the variables that every Wine of the commands runs
+# without (a session's session.env unsets them too):
+#  - TMPDIR: Debian 13's Wine 10 (10.0~repack-6) crashes whenever TMPDIR is
+#    set, to any folder, /tmp too ("free(): invalid pointer" in wineserver,
+#    SIGSEGV in wine), and Debian 12's Wine 8 keeps its server's socket there,
+#    where every Wine of a prefix has to look for it: so every Wine the
+#    commands and tests start runs without one, and uses /tmp;
+#  - a user's own Wine settings, which are not those of the commands'
+#    prefixes: WINEARCH (win32 for a user's 32-bit prefixes: a 64-bit prefix
+#    refuses to start with it), another loader, server or DLL path.
+lt_wine_unset_names() {
+  echo TMPDIR WINEARCH WINELOADER WINESERVER WINEDLLPATH
+}
+
+# lt_wine_unset: the variables of lt_wine_unset_names unset.
+lt_wine_unset() {
+  local name
+  for name in $(lt_wine_unset_names); do unset "$name"; done
 }
 
 # lt_wine_locale: Wine turns file names into Windows ones through the
