@@ -1022,6 +1022,8 @@ class RunCommand(unittest.TestCase):
                 ("a user's shell settings (SHELLOPTS, BASHOPTS, BASH_ENV, an exported function) and WINEARCH=win32",
                  shell, {}),
                 ("a TMPDIR that names no folder", {"TMPDIR": os.path.join(scratch, "no such folder")}, {}),
+                ("a user's Python settings", {"PYTHONHOME": os.path.join(scratch, "no python"), "PYTHONSAFEPATH": "1",
+                                              "PYTHONPATH": failing, "PYTHONWARNINGS": "error"}, {}),
             ]
             for what, changes, popen in cases:
                 with self.subTest(what):

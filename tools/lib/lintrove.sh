@@ -34,6 +34,11 @@ mapfile -t _lt_functions < <(compgen -A function)
 for _lt_function in "${_lt_functions[@]}"; do unset -f -- "$_lt_function"; done
 unset _lt_functions _lt_function BASH_ENV ENV
 export -n SHELLOPTS BASHOPTS
+# Debian's Python as Debian has it, for the commands and all they run (CMake,
+# ctest, the tests): none of a user's PYTHON* variables, which can point it at
+# another installation (PYTHONHOME), at other modules (PYTHONPATH), take a
+# script's own folder off its path (PYTHONSAFEPATH) or make a warning an error.
+unset "${!PYTHON@}"
 # The checkout, from where this file lies; CDPATH, which a user may export for
 # an interactive shell, plays no part (cd prints the folder it finds there).
 _lt_here=${BASH_SOURCE[0]%/*}
