@@ -1003,27 +1003,12 @@ class RunCommand(unittest.TestCase):
             with open(os.path.join(failing, "python3"), "w") as f:
                 f.write("#!/bin/sh\necho 'python3: stands in, and fails' >&2\nexit 1\n")
             os.chmod(os.path.join(failing, "python3"), 0o755)
-            bash_env = os.path.join(scratch, "bash env")
-            with open(bash_env, "w") as f:
-                f.write("set -o noclobber\nshopt -s failglob nocaseglob\nalias cd='cd /'\n")
-            shell = {
-                "SHELLOPTS": "braceexpand:hashall:interactive-comments:noclobber:noglob",
-                "BASHOPTS": "failglob:nullglob:nocasematch:xpg_echo",
-                "BASH_ENV": bash_env,
-                "BASH_FUNC_cd%%": "() { builtin cd / ; }",
-                "WINEARCH": "win32",
-            }
             cases = [
                 ("a Turkish locale", turkish_locale(os.path.join(scratch, "locales")), {}),
                 ("CDPATH naming a folder with a tools/ of its own, umask 077, HOME unset, TMPDIR with a space",
                  {"CDPATH": cdpath_folder(os.path.join(scratch, "cdpath")), "HOME": None, "TMPDIR": tmp},
                  {"umask": 0o077}),
                 ("a python3 first on the PATH that fails", {"PATH": failing + os.pathsep + os.environ["PATH"]}, {}),
-                ("a user's shell settings (SHELLOPTS, BASHOPTS, BASH_ENV, an exported function) and WINEARCH=win32",
-                 shell, {}),
-                ("a TMPDIR that names no folder", {"TMPDIR": os.path.join(scratch, "no such folder")}, {}),
-                ("a user's Python settings", {"PYTHONHOME": os.path.join(scratch, "no python"), "PYTHONSAFEPATH": "1",
-                                              "PYTHONPATH": failing, "PYTHONWARNINGS": "error"}, {}),
             ]
             for what, changes, popen in cases:
                 with self.subTest(what):
@@ -1036,9 +1021,6 @@ class RunCommand(unittest.TestCase):
                     self.assertIn("building win32, 32-bit program (PE32, under wine)", err)
                     # Wine runs without a TMPDIR (Debian 13's crashes with one): nothing of it there.
                     self.assertEqual(os.listdir(tmp), [], "the run left files in TMPDIR")
-                    if "no such folder" in changes.get("TMPDIR", ""):
-                        self.assertIn("no such folder) is no folder this user can write in; /tmp is used instead",
-                                      err)
 
     def test_a_tool_that_fails_is_named(self):
         # Stand-ins that fail, first on the PATH: (the tool, what the run must name).
@@ -1123,6 +1105,37 @@ class RunElsewhere(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.scratch.cleanup()
+
+    def test_a_users_shell_wine_and_python_settings(self):
+        # Beside RunCommand's runs in a user's environment, on this build folder's own session.
+        shot = os.path.join(self.build, "GdipLintrove-screenshot.png")
+        scratch = os.path.join(self.scratch.name, "settings")
+        os.makedirs(scratch)
+        bash_env = os.path.join(scratch, "bash env")
+        with open(bash_env, "w") as f:
+            f.write("set -o noclobber\nshopt -s failglob nocaseglob\nalias cd='cd /'\n")
+        cases = [
+            ("shell settings that reach every bash, and WINEARCH=win32", {
+                "SHELLOPTS": "braceexpand:hashall:interactive-comments:noclobber:noglob",
+                "BASHOPTS": "failglob:nullglob:nocasematch:xpg_echo",
+                "BASH_ENV": bash_env,
+                "BASH_FUNC_cd%%": "() { builtin cd / ; }",
+                "WINEARCH": "win32",
+            }, None),
+            ("a TMPDIR that names no folder", {"TMPDIR": os.path.join(scratch, "no such folder")},
+             "no such folder) is no folder this user can write in; /tmp is used instead"),
+            ("a user's Python settings", {"PYTHONHOME": os.path.join(scratch, "no python"), "PYTHONSAFEPATH": "1",
+                                          "PYTHONPATH": scratch, "PYTHONWARNINGS": "error"}, None),
+        ]
+        for what, changes, warned in cases:
+            with self.subTest(what):
+                started = time.time()
+                status, out, err = finish(run_sh(env=run_env(LINTROVE_BUILD=self.build, **changes), relative=True))
+                self.assertEqual(status, 0, "stdout %r, stderr %r" % (out, err))
+                self.assertIn("screenshot saved to %s" % shot, out)
+                self.assertGreater(os.path.getmtime(shot), started, "%s was not written by this run" % shot)
+                if warned:
+                    self.assertIn(warned, err)
 
     def test_at_200_per_cent_it_is_open_once_the_dialog_shows_painted(self):
         # Wine 10 shows the dialog's frame seconds before its contents at 200 %.

@@ -44,8 +44,11 @@ class Program:
                    what="no GdipLintrove dialog left from before", kind="harness")
         os.makedirs(os.path.dirname(self.log_path), exist_ok=True)
         self.log = open(self.log_path, "wb")
+        # Wine's error messages kept in the log, which a failure shows: a start
+        # that ends before the dialog shows says nothing of itself.
+        env = dict(session_env(), WINEDEBUG="fixme-all")
         self.process = subprocess.Popen([CONFIG["loader"], os.path.basename(self.exe)], cwd=self.workdir,
-                                        env=session_env(), stdin=subprocess.DEVNULL, stdout=self.log,
+                                        env=env, stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         # The dialog window exists a moment before its controls do.
         try:
